@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Installs the build dependencies and builds wxWidgets once per machine from
+# Debian's source package, into a cache prefix keyed by version and options.
+# A second run only checks the cache and returns.
+set -euo pipefail
+
+WX_SUITE=${WX_SUITE:-trixie}
+WX_MIN_VERSION=3.2.8
+CACHE_ROOT=${QV_CACHE_ROOT:-/var/cache/qvmaster}
+
+WX_OPTIONS=(
+  --with-gtk=3 --enable-webrequest --with-libcurl
+  --disable-shared --disable-webview --disable-mediactrl --without-opengl
+  --disable-stc --disable-richtext --disable-aui --disable-ribbon
+  --disable-propgrid --disable-xrc --disable-html --without-sdl
+  --without-libnotify --with-libpng=sys --with-zlib=sys --with-expat=sys
+  --without-libtiff --without-libjpeg --disable-tests --with-cxx=17
+)
+
+PACKAGES=(
+  build-essential g++ cmake pkg-config dpkg-dev
+  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps openssl gettext python3 imagemagick
+  util-linux iproute2 procps nginx-light curl
+  fonts-dejavu-core librsvg2-bin locales
+)
+
+log() { printf 'bootstrap: %s\n' "$*" >&2; }
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The first Debian archive address of the machine's own apt configuration,
+# from either the deb822 or the one-line format.
+archive_uri() {
+  local uri
+  uri=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | grep -v -- '-security' | head -n 1 || true)
+  if [ -z "$uri" ]; then
+    uri=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+          grep -v -- '-security' | sed -E 's/^deb +(\[[^]]*\] +)?//' | awk '{print $1}' | head -n 1 || true)
+  fi
+  [ -n "$uri" ] || { log "no Debian archive in the apt sources"; return 1; }
+  printf '%s\n' "$uri"
+}
+
+# Downloads the wxwidgets3.2 source package through a private apt state, so
+# that the machine's apt configuration stays as it is.
+fetch_sources() {
+  local work=$1 uri
+  uri=$(archive_uri)
+  mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts" "$work/src"
+  printf 'deb-src %s %s main\n' "$uri" "$WX_SUITE" >"$work/apt/sources.list"
+  local opts=(
+    -o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/parts"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "Dir::Cache=$work/apt/cache"
+    -o "APT::Get::Only-Source=true"
+  )
+  apt-get "${opts[@]}" update -qq
+  (cd "$work/src" && apt-get "${opts[@]}" source --download-only -qq wxwidgets3.2)
+}
+
+# Unpacks the upstream tarball (the Debian patches are packaging matters).
+unpack_sources() {
+  local work=$1 orig
+  orig=$(ls "$work"/src/wxwidgets3.2_*.orig.tar.* | head -n 1)
+  rm -rf "$work/wx"
+  mkdir -p "$work/wx"
+  tar -xf "$orig" -C "$work/wx" --strip-components=1
+}
+
+source_version() {
+  local work=$1 dsc
+  dsc=$(ls "$work"/src/wxwidgets3.2_*.dsc | head -n 1)
+  sed -n -E 's/^Version: ([0-9.]+).*/\1/p' "$dsc"
+}
+
+version_ok() {
+  [ "$(printf '%s\n%s\n' "$WX_MIN_VERSION" "$1" | sort -V | head -n 1)" = "$WX_MIN_VERSION" ]
+}
+
+options_key() {
+  printf '%s\n' "${WX_OPTIONS[@]}" | sha256sum | cut -c1-12
+}
+
+prefix_is_good() {
+  local prefix=$1
+  [ -x "$prefix/bin/wx-config" ] &&
+    grep -rqs '#define wxUSE_WEBREQUEST_CURL 1' "$prefix/lib/wx/include"
+}
+
+build_wx() {
+  local work=$1 prefix=$2
+  local build="$work/build"
+  rm -rf "$build" && mkdir -p "$build"
+  log "configuring wxWidgets into $prefix"
+  (cd "$build" && "$work/wx/configure" --prefix="$prefix" "${WX_OPTIONS[@]}" >configure.log 2>&1) ||
+    { tail -n 40 "$build/configure.log" >&2; return 1; }
+  log "building wxWidgets (about 11 minutes on 2 cores)"
+  (cd "$build" && make -j"$(nproc)" >make.log 2>&1) || { tail -n 40 "$build/make.log" >&2; return 1; }
+  (cd "$build" && make install >install.log 2>&1) || { tail -n 40 "$build/install.log" >&2; return 1; }
+  prefix_is_good "$prefix" || { log "the built wx has no libcurl web requests"; return 1; }
+}
+
+main() {
+  install_packages
+  mkdir -p "$CACHE_ROOT"
+  local link="$CACHE_ROOT/wx-current-$(options_key)"
+  if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then
+    readlink -f "$link"
+    return 0
+  fi
+  exec 9>"$CACHE_ROOT/.lock"
+  flock 9
+  local work="$CACHE_ROOT/work"
+  fetch_sources "$work"
+  local version
+  version=$(source_version "$work")
+  version_ok "$version" || { log "wxwidgets3.2 $version is older than $WX_MIN_VERSION"; return 1; }
+  local prefix="$CACHE_ROOT/wx-$version-$(options_key)"
+  if ! prefix_is_good "$prefix"; then
+    unpack_sources "$work"
+    build_wx "$work" "$prefix"
+  fi
+  ln -sfn "$prefix" "$link"
+  rm -rf "$work/build" "$work/wx"
+  printf '%s\n' "$prefix"
+}
+
+main "$@"

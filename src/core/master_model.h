@@ -1,0 +1,82 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "core/master_enums.h"
+#include "download/downloader.h"
+#include "install/installer_linux.h"
+#include "system/browser_launcher.h"
+#include "system/system_info.h"
+#include "verify/integrity_verifier.h"
+
+class MasterController;
+
+// Stands between the controller and the workers: gives each step's worker its
+// inputs, relays the outcomes and adds the texts that go with them. The step
+// operations are virtual so that the controller can be driven by a scripted
+// model.
+class MasterModel {
+ public:
+  explicit MasterModel(MasterController* controller);
+  virtual ~MasterModel();
+
+  MasterModel(const MasterModel&) = delete;
+  MasterModel& operator=(const MasterModel&) = delete;
+
+  // Steps and queries of the controller.
+  virtual void DownloadCsp(const wxString& name, const wxString& email);
+  virtual void VerifyIntegrity(const wxString& archivePath, const wxString& integrityData,
+                               bool useShippedVerifier);
+  virtual void InstallCsp(const wxString& archivePath);
+  virtual void DownloadBrowser(BrowserOption choice);
+  virtual void InstallBrowser();
+  virtual void LaunchBrowser();
+  virtual double GetProgress();
+  virtual wxString GetSystemInfo();
+  virtual wxString GetCspInfo();
+  virtual bool IsYandexBrowserOk();
+  virtual bool IsFalkettOk();
+  virtual void OnClose(Stage stage);
+
+  // Outcomes and queries of the workers.
+  void OnDownloadSucceeded();
+  void OnDownloadFailed(const wxString& error);
+  void OnIntegrityStatus(IntegrityStatus status);
+  void OnInstallationFinished(InstallStatus status, const wxString& details);
+  void OnBrowserLaunch(bool found);
+  int GetOsId() const;
+  BrowserOption GetBrowserChoice() const;
+  Stage GetCurrentStage() const;
+  const std::vector<wxString>& GetYandexPossiblePaths() const;
+  const std::vector<wxString>& GetFalkettPossiblePaths() const;
+
+  // Addresses of the maker's services, on the build's host settings.
+  static wxString GetCspEndpoint();
+  static std::string GetTestPageUrl();
+  // The form body sent to the download service, each value form-encoded.
+  static wxString ComposeCspRequest(const wxString& name, const wxString& email,
+                                    const std::string& osName, const std::string& extension);
+  // The browser package address for a platform, or empty when the platform
+  // is not supported.
+  static wxString GetBrowserPackageUrl(BrowserOption choice, int osId, const std::string& extension,
+                                       const std::string& archName);
+  // Whether an installed version text reaches a minimum; only the first
+  // number of each counts.
+  static bool IsVersionAtLeast(const wxString& installed, const wxString& minimum);
+  static wxString ComposeDownloadFailure(const wxString& error);
+  static wxString ComposeLaunchMessage(bool found);
+
+ protected:
+  MasterController* controller_;
+
+ private:
+  bool IsFalkettExcludedHere() const;
+
+  SystemInfo systemInfo_;
+  Downloader downloader_;
+  IntegrityVerifier integrityVerifier_;
+  Installer installer_;
+  BrowserLauncher browserLauncher_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+#include <wx/string.h>
+
+#include "install/installer_base.h"
+
+class ChildProcess;
+
+// The Linux installer: unpacks the CSP archive and installs its packages as
+// root through pkexec, installs browser packages with the browser
+// installation script, and asks installed browsers for their versions.
+class Installer : public InstallerBase {
+ public:
+  explicit Installer(MasterModel* model);
+  ~Installer() override;
+
+  void InstallCsp(const wxString& archivePath) override;
+  void InstallBrowser(const wxString& packagePath) override;
+  wxString GetYandexBrowserVersion() override;
+  wxString GetFalkettVersion() override;
+  void Cleanup() override;
+
+  // The unpacked directory of an archive: its absolute path without the last
+  // extension.
+  static wxString GetUnpackedDir(const wxString& archivePath);
+
+ private:
+  // Returns true when the launch failed.
+  bool Extract(const wxString& archivePath);
+  void OnExtractFinished(wxProcessEvent& event);
+  void RunInstall();
+  // Ends a step whose command could not be started.
+  void FailLaunch(const char* diagnostic);
+
+  wxString installScript_;
+  wxString unpackedDir_;
+  ChildProcess* extractProcess_ = nullptr;
+  // Whether this run's extraction created the unpacked directory; only
+  // then does it belong to the wizard.
+  bool createdUnpackedDir_ = false;
+};

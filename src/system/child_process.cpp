@@ -1,0 +1,76 @@
+#include "system/child_process.h"
+
+#include <wx/convauto.h>
+#include <wx/stream.h>
+
+#include "system/spawn_process.h"
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+void DrainStream(wxInputStream* stream, std::string* sink) {
+  if (stream == nullptr) return;
+  char buffer[65536];
+  while (stream->CanRead()) {
+    stream->Read(buffer, sizeof buffer);
+    const size_t count = stream->LastRead();
+    if (count == 0) break;
+    sink->append(buffer, count);
+  }
+}
+
+// Lines of a captured stream, each ending in a line feed, whether or not
+// the child ended its last line.
+wxString AsLines(const std::string& bytes) {
+  if (bytes.empty()) return wxString();
+  wxString text(bytes.data(), wxConvAuto(), bytes.size());
+  text.Replace("\r\n", "\n");
+  if (!text.EndsWith("\n")) text += "\n";
+  return text;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(wxEvtHandler* parent, bool captureOutput)
+    : wxProcess(parent, wxID_ANY), poll_(this) {
+  if (captureOutput) Redirect();
+  Bind(wxEVT_TIMER, &ChildProcess::OnPoll, this);
+}
+
+ChildProcess::~ChildProcess() = default;
+
+long ChildProcess::Start(const wxArrayString& argv, const wxString& workingDir, int flags) {
+  running_ = true;
+  const long pid = SpawnProcess(argv, flags, this, workingDir);
+  if (pid <= 0) {
+    running_ = false;
+    return pid;
+  }
+  if (running_ && IsRedirected()) poll_.Start(kPollMs);
+  return pid;
+}
+
+wxString ChildProcess::GetOutputText() const { return AsLines(output_) + AsLines(errors_); }
+
+void ChildProcess::Abandon() {
+  if (!running_) {
+    delete this;
+    return;
+  }
+  Detach();
+}
+
+void ChildProcess::OnTerminate(int pid, int status) {
+  poll_.Stop();
+  Drain();
+  running_ = false;
+  wxProcess::OnTerminate(pid, status);
+}
+
+void ChildProcess::OnPoll(wxTimerEvent&) { Drain(); }
+
+void ChildProcess::Drain() {
+  DrainStream(GetInputStream(), &output_);
+  DrainStream(GetErrorStream(), &errors_);
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+#include <wx/arrstr.h>
+#include <wx/process.h>
+#include <wx/timer.h>
+
+// An asynchronous child whose standard output and error are captured. The
+// pipes are drained while the child runs, so that a child writing more than
+// a pipe holds still ends; the termination event (wxEVT_END_PROCESS) reaches
+// the parent handler after everything the child wrote has been read.
+class ChildProcess : public wxProcess {
+ public:
+  // Without capture the child writes to the wizard's own streams.
+  explicit ChildProcess(wxEvtHandler* parent, bool captureOutput = true);
+  ~ChildProcess() override;
+
+  // Starts argv (argv[0] is the program) in workingDir; returns the pid, 0 or
+  // less when the start failed.
+  long Start(const wxArrayString& argv, const wxString& workingDir, int flags);
+  bool IsRunning() const { return running_; }
+  // Standard output, then standard error, line by line, each line ending in
+  // a line feed.
+  wxString GetOutputText() const;
+  // Leaves a running child to finish on its own: the object deletes itself
+  // when the child ends. A child that has ended is deleted at once.
+  void Abandon();
+
+ private:
+  void OnTerminate(int pid, int status) override;
+  void OnPoll(wxTimerEvent& event);
+  void Drain();
+
+  wxTimer poll_;
+  std::string output_;
+  std::string errors_;
+  bool running_ = false;
+};

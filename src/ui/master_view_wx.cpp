@@ -1,0 +1,364 @@
+#include "ui/master_view_wx.h"
+
+#include <cstdio>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/hyperlink.h>
+#include <wx/iconbndl.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "build_settings.h"
+#include "core/master_controller.h"
+#include "ui/progress_panel.h"
+#include "ui/qv_icons.h"
+#include "ui/qvwidgets.h"
+
+namespace {
+
+constexpr char kVersion[] = "1.6.3.1";
+constexpr char kBuildString[] = "1.6.3.1-8c880c91";
+constexpr char kBullet[] = "\xE2\x80\xA2 ";
+constexpr int kFontSize = 12;
+constexpr int kHeadingFontSize = 16;
+constexpr int kBorder = 10;
+constexpr int kSideFlags = wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM;
+
+wxString Https(const char* host, const char* pathAndQuery) {
+  return wxString("https://") + host + pathAndQuery;
+}
+
+const wxColour& Green() {
+  static const wxColour green(0, 128, 0, wxALPHA_OPAQUE);
+  return green;
+}
+
+const wxColour& Red() {
+  static const wxColour red(255, 51, 51, wxALPHA_OPAQUE);
+  return red;
+}
+
+// A self-drawn link in the font of the text above it, so that it differs
+// from the text only by its colour.
+wxGenericHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& label, const wxString& url,
+                                 const wxWindow* fontSource) {
+  auto* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url, wxDefaultPosition, wxDefaultSize,
+                                          wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER);
+  link->SetFont(fontSource->GetFont());
+  return link;
+}
+
+}  // namespace
+
+MasterFrameWx::MasterFrameWx(MasterController* controller)
+    : wxFrame(nullptr, wxID_ANY, _("Quenvar Master"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      controller_(controller) {
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  font.SetPointSize(kFontSize);
+  SetFont(font);
+  panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  BuildLayout();
+  SetFrameIcons();
+  Bind(wxEVT_CLOSE_WINDOW, &MasterFrameWx::OnClose, this);
+}
+
+MasterFrameWx::~MasterFrameWx() = default;
+
+void MasterFrameWx::BuildLayout() {
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  columns->Add(BuildLeftColumn(), 1, 0, 0);
+  columns->Add(BuildRightColumn(), 1, 0, 0);
+  outer->Add(columns, 0, wxEXPAND, 0);
+
+  const wxString intro = _("Quenvar Master (version ") + kBuildString +
+                         _(") helps you with Quenvar CSP and Quenvar CAdES Browser plug-in installation and setup.") +
+                         "\n";
+  messageArea_ = new qv::TextCtrl(panel_, intro, wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2,
+                                  kFontSize);
+  outer->Add(messageArea_, 1, kSideFlags, kBorder);
+
+  actionButton_ = new wxButton(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+  actionButton_->Hide();
+  outer->Add(actionButton_, 0, kSideFlags, kBorder);
+
+  panel_->SetSizer(outer);
+  outer->SetSizeHints(this);
+}
+
+wxSizer* MasterFrameWx::BuildLeftColumn() {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(new qv::StaticText(panel_, _("Quenvar Master") + " " + kVersion, kHeadingFontSize, 0), 0,
+              wxEXPAND | wxALL, kBorder);
+  column->Add(new qv::StaticText(panel_, _("Enter credentials for " QV_SITE_DOMAIN ":"), kFontSize, 0), 0,
+              kSideFlags, kBorder);
+
+  auto* grid = new wxFlexGridSizer(2, 5, 10);
+  grid->AddGrowableCol(1, 2);
+  grid->Add(new qv::StaticText(panel_, _("Name:"), kFontSize, 0));
+  nameEntry_ = new wxTextCtrl(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+  grid->Add(nameEntry_, 0, wxEXPAND, 0);
+  grid->Add(new qv::StaticText(panel_, _("Email:"), kFontSize, 0));
+  emailEntry_ = new wxTextCtrl(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+  grid->Add(emailEntry_, 0, wxEXPAND, 0);
+  nameEntry_->Bind(wxEVT_TEXT, &MasterFrameWx::OnCredentialsChanged, this);
+  emailEntry_->Bind(wxEVT_TEXT, &MasterFrameWx::OnCredentialsChanged, this);
+  column->Add(grid, 0, kSideFlags, kBorder);
+
+  auto* hint = new wxBoxSizer(wxVERTICAL);
+  auto* hintText =
+      new qv::StaticText(panel_, _("For GOST-TLS it is recommended to install appropriate browser."), kFontSize, 0);
+  hint->Add(hintText);
+  hint->Add(MakeLink(panel_, _("See which web-resources require GOST-TLS"),
+                     Https(QV_HOST_SUPPORT,
+                           "/index.php?/Knowledgebase/Article/View/483/47/"
+                           "ispolzovnie-gost-tls-dlja-podkljuchenija-k-veb-resursm"),
+                     hintText));
+  column->Add(hint, 0, kSideFlags, kBorder);
+
+  const wxString browsers[] = {_("Nothing"), _("Yandex Browser"), _("Falkett")};
+  browserChoice_ = new wxRadioBox(panel_, wxID_ANY, _("Choose browser to install:"), wxDefaultPosition,
+                                  wxDefaultSize, WXSIZEOF(browsers), browsers, 0, wxRA_SPECIFY_COLS);
+  browserChoice_->SetSelection(static_cast<int>(BrowserOption::Yandex));
+  browserChoice_->Bind(wxEVT_RADIOBOX, &MasterFrameWx::OnBrowserCheckboxChanged, this);
+  column->Add(browserChoice_, 0, kSideFlags, kBorder);
+
+  auto* agreement = new wxBoxSizer(wxVERTICAL);
+  agreementText_ = new qv::StaticText(panel_, ComposeAgreement(_("Start installation")), kFontSize, 0);
+  agreement->Add(agreementText_);
+  agreement->Add(MakeLink(panel_, kBullet + _("Data Processing Policy"), Https(QV_HOST_SITE, "/privacy-policy"),
+                          agreementText_),
+                 0, wxLEFT, kBorder);
+  agreement->Add(MakeLink(panel_, kBullet + _("Terms of the License Agreement"),
+                          Https(QV_HOST_SITE, "/download?pid=1417"), agreementText_),
+                 0, wxLEFT, kBorder);
+  column->Add(agreement, 0, kSideFlags, kBorder);
+
+  startButton_ = new wxButton(panel_, wxID_ANY, _("Start installation"), wxDefaultPosition, wxDefaultSize, 0);
+  startButton_->Bind(wxEVT_BUTTON, &MasterFrameWx::OnStart, this);
+  startButton_->SetDefault();
+  startButton_->Disable();
+  column->Add(startButton_, 0, kSideFlags, kBorder);
+  return column;
+}
+
+wxSizer* MasterFrameWx::BuildRightColumn() {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  progressPanel_ = new ProgressPanel(panel_);
+  column->Add(progressPanel_, 0, kSideFlags, kBorder);
+  column->AddSpacer(kBorder);
+  progressBar_ = new wxGauge(panel_, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+  column->Add(progressBar_, 0, kSideFlags, kBorder);
+  return column;
+}
+
+void MasterFrameWx::SetFrameIcons() {
+  wxIconBundle icons;
+  for (const wxBitmap& bitmap : {wxBitmap::NewFromPNGData(qv_icon16_png, qv_icon16_png_size),
+                                 wxBitmap::NewFromPNGData(qv_icon48_png, qv_icon48_png_size)}) {
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    icons.AddIcon(icon);
+  }
+  SetIcons(icons);
+}
+
+void MasterFrameWx::Show() {
+  CentreOnScreen(wxBOTH);
+  wxFrame::Show(true);
+}
+
+wxString MasterFrameWx::ComposeAgreement(const wxString& buttonLabel) const {
+  return _("By clicking \"") + buttonLabel + _("\" you agree to:");
+}
+
+void MasterFrameWx::DisplaySysInfo(const wxString& systemInfo, const wxString& cspVersion, bool yandexOk,
+                                   bool falkettOk) {
+  ShowMessage(_("Your system: "), false);
+  ShowSuccessMessage(systemInfo, true);
+  ShowMessage(_("Installed cryptographic service providers: "), false);
+  if (!cspVersion.empty()) {
+    ShowSuccessMessage(_("Quenvar CSP") + " " + cspVersion, true);
+  } else {
+    ShowErrorMessage(_("not found"), true);
+  }
+  ShowMessage(_("Installed browsers with support of GOST-TLS: "), false);
+  if (yandexOk && falkettOk) {
+    ShowSuccessMessage(_("Yandex Browser"), false);
+    ShowMessage(", ", false);
+    ShowSuccessMessage(_("Falkett"), true);
+  } else if (yandexOk) {
+    ShowSuccessMessage(_("Yandex Browser"), true);
+  } else if (falkettOk) {
+    ShowSuccessMessage(_("Falkett"), true);
+  } else {
+    ShowErrorMessage(_("not found"), true);
+  }
+  if (controller_->AreCspAndBrowserInstalled()) {
+    ApplyReinstallLabels();
+    ShowSuccessMessage(_("Necessary components are already installed!"), true);
+  }
+}
+
+void MasterFrameWx::ApplyReinstallLabels() {
+  agreementText_->SetLabel(ComposeAgreement(_("Reinstall")));
+  startButton_->SetLabel(_("Reinstall"));
+}
+
+void MasterFrameWx::EnableUserActions(bool enable) {
+  startButton_->Enable(enable);
+  browserChoice_->Enable(enable);
+  emailEntry_->Enable(enable);
+  nameEntry_->Enable(enable);
+}
+
+void MasterFrameWx::SetButtonIdleStates() {
+  startButton_->Enable(!nameEntry_->GetValue().empty() && !emailEntry_->GetValue().empty());
+}
+
+void MasterFrameWx::ShowMessage(const wxString& text, bool newLine) {
+  messageArea_->AppendText(newLine ? text + "\n" : text);
+}
+
+void MasterFrameWx::ShowSuccessMessage(const wxString& text, bool newLine) {
+  ShowColouredMessage(Green(), text, newLine);
+}
+
+void MasterFrameWx::ShowErrorMessage(const wxString& text, bool newLine) { ShowColouredMessage(Red(), text, newLine); }
+
+void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& text, bool newLine) {
+  messageArea_->SetDefaultStyle(wxTextAttr(colour));
+  ShowMessage(text, newLine);
+  messageArea_->SetDefaultStyle(wxTextAttr(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+}
+
+void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double progress) {
+  progressPanel_->SetStageState(stage, state);
+  switch (state) {
+    case StageState::InProgress:
+      if (progress < 0) {
+        progressBar_->Pulse();
+      } else {
+        progressBar_->SetValue(static_cast<int>(progress * 100.0));
+      }
+      return;
+    case StageState::Succeeded:
+      progressBar_->SetValue(100);
+      return;
+    case StageState::Failed:
+      progressBar_->SetValue(0);
+      SetButtonIdleStates();
+      return;
+    default:
+      return;
+  }
+}
+
+void MasterFrameWx::DisplayInstallationStart() { ShowMessage(_("Installation log:"), true); }
+
+void MasterFrameWx::DisplayInstallationFinish() { ApplyReinstallLabels(); }
+
+void MasterFrameWx::ChangeCloseButtonState(bool enable) {
+  if (!EnableCloseButton(enable)) {
+    fprintf(stderr, "Failed to change state of \"Close\" button\n");
+    fflush(stderr);
+  }
+}
+
+void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx::*handler)(wxCommandEvent&)) {
+  actionButton_->SetLabel(label);
+  actionButton_->Bind(wxEVT_BUTTON, handler, this);
+  actionButton_->Show();
+}
+
+void MasterFrameWx::HideActionButton() {
+  actionButton_->Hide();
+  actionButton_->Unbind(wxEVT_BUTTON, &MasterFrameWx::OnIntegrityConfirmed, this);
+  actionButton_->Unbind(wxEVT_BUTTON, &MasterFrameWx::OnShowInstallationDetails, this);
+}
+
+void MasterFrameWx::AskForIntegrityConfirmation() {
+  ShowActionButton(_("I have verified downloaded distribution integrity"), &MasterFrameWx::OnIntegrityConfirmed);
+  progressBar_->SetValue(50);
+  MakeRoomForActionButton();
+}
+
+void MasterFrameWx::AskForShowInstallationDetails() {
+  ShowActionButton(_("Show installation details"), &MasterFrameWx::OnShowInstallationDetails);
+  MakeRoomForActionButton();
+}
+
+void MasterFrameWx::MakeRoomForActionButton() {
+  panel_->Layout();
+  const wxSize client = GetClientSize();
+  const wxSize best = panel_->GetBestSize();
+  if (best.y > client.y) SetClientSize(client.x, best.y);
+}
+
+void MasterFrameWx::OnCredentialsChanged(wxCommandEvent&) { SetButtonIdleStates(); }
+
+void MasterFrameWx::OnBrowserCheckboxChanged(wxCommandEvent& event) {
+  const int index = event.GetInt();
+  progressPanel_->ShowBrowserStage(index != static_cast<int>(BrowserOption::Nothing));
+  controller_->ToggleBrowserInstall(static_cast<BrowserOption>(index));
+  SetButtonIdleStates();
+  panel_->Layout();
+}
+
+void MasterFrameWx::OnStart(wxCommandEvent&) {
+  EnableUserActions(false);
+  progressPanel_->ResetProgress();
+  HideActionButton();
+  panel_->Layout();
+  controller_->ResetState();
+  controller_->ToggleBrowserInstall(static_cast<BrowserOption>(browserChoice_->GetSelection()));
+  controller_->StartInstallation(nameEntry_->GetValue(), emailEntry_->GetValue());
+}
+
+void MasterFrameWx::OnIntegrityConfirmed(wxCommandEvent&) {
+  actionButton_->Unbind(wxEVT_BUTTON, &MasterFrameWx::OnIntegrityConfirmed, this);
+  actionButton_->Hide();
+  panel_->Layout();
+  controller_->OnIntegrityConfirmed();
+}
+
+void MasterFrameWx::OnShowInstallationDetails(wxCommandEvent&) {
+  panel_->Layout();
+  qv::DetailsDialog dialog(this, _("Installation details"), controller_->GetInstallationDetails());
+  dialog.ShowModal();
+}
+
+void MasterFrameWx::OnClose(wxCloseEvent& event) {
+  wxString explanation;
+  if (controller_->IsInstallationInProgress() && event.CanVeto()) {
+    switch (controller_->GetCurrentStage()) {
+      case Stage::CspDownload:
+        explanation = _("Download of Quenvar CSP is in progress.");
+        break;
+      case Stage::IntegrityCheck:
+        explanation = _("Quenvar CSP will not be installed.");
+        break;
+      case Stage::BrowserDownload:
+        explanation = _("Download of browser with support of GOST-TLS is in progress.");
+        break;
+      default:
+        break;
+    }
+  }
+  if (!explanation.empty()) {
+    wxMessageDialog question(this, explanation + " " + _("Are you sure you want to exit?"), _("Exit Quenvar Master?"),
+                             wxYES_NO);
+    question.SetYesNoLabels(_("Yes"), _("No"));
+    if (question.ShowModal() == wxID_NO) {
+      event.Veto();
+      return;
+    }
+  }
+  controller_->OnClose();
+  event.Skip();
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <wx/textctrl.h>
+
+namespace qv {
+
+// A text control in a font of a chosen size, at least seven lines high.
+class TextCtrl : public wxTextCtrl {
+ public:
+  TextCtrl(wxWindow* parent, const wxString& value, long style, unsigned int pointSize);
+  ~TextCtrl() override;
+};
+
+}  // namespace qv

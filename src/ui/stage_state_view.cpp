@@ -1,0 +1,83 @@
+#include "ui/stage_state_view.h"
+
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
+#include <wx/gdicmn.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+
+#include "ui/qv_static_text.h"
+
+namespace {
+
+constexpr int kBitmapSize = 13;
+constexpr int kCircleSize = 12;
+constexpr StageState kStates[] = {StageState::Pending, StageState::InProgress, StageState::Succeeded,
+                                  StageState::Failed};
+
+bool IsKnownState(StageState state) {
+  return state == StageState::Pending || state == StageState::InProgress || state == StageState::Succeeded ||
+         state == StageState::Failed;
+}
+
+wxColour CircleColour(StageState state, const wxColour& background) {
+  switch (state) {
+    case StageState::Pending:
+      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_LIGHTGREY);
+    case StageState::InProgress:
+      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_YELLOW);
+    case StageState::Succeeded:
+      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_GREEN);
+    case StageState::Failed:
+      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_RED);
+  }
+  return background;
+}
+
+}  // namespace
+
+StageStateView::StageStateView(wxWindow* parent, const wxString& name)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr) {
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  for (StageState state : kStates) {
+    auto* circle = new wxStaticBitmap(this, wxID_ANY, DrawCircle(state), wxDefaultPosition, wxDefaultSize, 0,
+                                      wxStaticBitmapNameStr);
+    circles_[static_cast<size_t>(state)] = circle;
+    sizer->Add(circle, 0, wxALIGN_CENTER | wxLEFT, 10);
+  }
+  label_ = new qv::StaticText(this, name, 12, 0);
+  sizer->Add(label_, 0, wxLEFT, 10);
+  ShowOnly(StageState::Pending);
+  SetSizer(sizer);
+  Layout();
+}
+
+StageStateView::~StageStateView() = default;
+
+void StageStateView::SetState(StageState state) {
+  if (IsKnownState(state)) ShowOnly(state);
+  Layout();
+}
+
+void StageStateView::ShowOnly(StageState state) {
+  for (StageState each : kStates) circles_[static_cast<size_t>(each)]->Show(each == state);
+  label_->Enable(state != StageState::Pending);
+}
+
+wxBitmap StageStateView::DrawCircle(StageState state) const {
+  wxBitmap bitmap(kBitmapSize, kBitmapSize, wxBITMAP_SCREEN_DEPTH);
+  wxMemoryDC memory(bitmap);
+  {
+    wxGCDC dc(memory);
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    dc.SetBackground(wxBrush(background, wxBRUSHSTYLE_SOLID));
+    dc.Clear();
+    const wxColour colour = CircleColour(state, background);
+    dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    dc.DrawEllipse(0, 0, kCircleSize, kCircleSize);
+  }
+  memory.SelectObject(wxNullBitmap);
+  return bitmap;
+}

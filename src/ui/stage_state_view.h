@@ -1,0 +1,31 @@
+#pragma once
+#include <array>
+
+#include <wx/bitmap.h>
+#include <wx/window.h>
+
+#include "core/master_enums.h"
+
+class wxStaticBitmap;
+
+namespace qv {
+class StaticText;
+}
+
+// One row of the progress panel: a coloured circle for the stage's state
+// and the stage's name, greyed out while the stage is pending.
+class StageStateView : public wxWindow {
+ public:
+  StageStateView(wxWindow* parent, const wxString& name);
+  ~StageStateView() override;
+
+  void SetState(StageState state);
+  wxBitmap DrawCircle(StageState state) const;
+
+ private:
+  void ShowOnly(StageState state);
+
+  // Indexed by StageState: Pending, InProgress, Succeeded, Failed.
+  std::array<wxStaticBitmap*, 4> circles_{};
+  qv::StaticText* label_;
+};
