@@ -2,7 +2,6 @@
 
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
@@ -18,12 +17,7 @@ bool MyApp::OnInit() {
     return false;
   }
   const int language = wxLocale::GetSystemLanguage();
-  if (language != wxLANGUAGE_UNKNOWN) {
-    // A language whose system locale is not installed still gets the
-    // wizard's texts; the toolkit's complaint about it is no news to the user.
-    wxLogNull quiet;
-    locale_.Init(language, wxLOCALE_LOAD_DEFAULT);
-  }
+  if (language != wxLANGUAGE_UNKNOWN) locale_.Init(language, wxLOCALE_LOAD_DEFAULT);
   const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath())
                               .GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
   wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exeDir);

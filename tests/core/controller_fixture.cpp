@@ -1,0 +1,92 @@
+#include "core/controller_fixture.h"
+
+#include <wx/toplevel.h>
+
+#include "harness/user_input.h"
+#include "harness/wait.h"
+#include "ui/master_view_wx.h"
+
+using namespace qvtest;
+
+const char kArchive[] = "/home/user/Downloads/qvcsp 5.0.tgz";
+const char kVersion[] = "5.0.13000";
+const char kCommand[] = "qvverify -check \"qvcsp 5.0.tgz\"";
+
+void ControllerFixture::SetUp() {}
+
+void ControllerFixture::TearDown() {
+  if (controller && Frame() != nullptr) {
+    Frame()->Close(true);
+    Settle();
+  }
+  controller.reset();
+  Settle();
+}
+
+void ControllerFixture::Create(const std::function<void(ScriptedModel&)>& configure) {
+  controller = std::make_unique<MasterController>([this, configure](MasterController* c) {
+    auto scripted = std::make_unique<ScriptedModel>(c);
+    model = scripted.get();
+    if (configure) configure(*scripted);
+    return scripted;
+  });
+  window = std::make_unique<MainWindowProbe>(Frame());
+  Settle();
+}
+
+MasterFrameWx* ControllerFixture::Frame() const {
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (auto* frame = dynamic_cast<MasterFrameWx*>(top); frame != nullptr && !frame->IsBeingDeleted()) return frame;
+  }
+  return nullptr;
+}
+
+void ControllerFixture::StartRun(BrowserOption browser) {
+  PasteInto(window->NameEntry(), "Ivan Petrov");
+  PasteInto(window->EmailEntry(), "ivan@example.org");
+  Choose(window->BrowserChoice(), static_cast<int>(browser));
+  Click(window->StartButton());
+  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() != Stage::Initial || !model->calls.empty(); }));
+}
+
+Outcome DownloadOk() {
+  return [](ControllerFixture& f) {
+    if (f.controller->GetCurrentStage() == Stage::CspDownload)
+      f.controller->SetIntegrityData(kArchive, kVersion, kCommand);
+    f.controller->OnDownloadSucceeded();
+  };
+}
+
+Outcome DownloadFails(const std::string& error) {
+  return [error](ControllerFixture& f) { f.controller->OnDownloadFailed(wxString::FromUTF8(error)); };
+}
+
+Outcome Integrity(IntegrityStatus status) {
+  return [status](ControllerFixture& f) { f.controller->OnIntegrityStatus(status); };
+}
+
+Outcome Installed(InstallStatus status, const std::string& details) {
+  return [status, details](ControllerFixture& f) {
+    f.controller->OnInstallationFinished(status, wxString::FromUTF8(details));
+  };
+}
+
+Outcome BrowserLaunched(bool found) {
+  return [found](ControllerFixture& f) {
+    f.controller->OnBrowserStatus(found, found ? "Found suitable browser and opened url:\nhttps://x/master/hello"
+                                               : "Failed to find suitable browser.");
+  };
+}
+
+Outcome UserConfirms() {
+  return [](ControllerFixture& f) {
+    ASSERT_TRUE(f.window->ActionButton()->IsShown());
+    Click(f.window->ActionButton());
+  };
+}
+
+Outcome Then(std::vector<Outcome> outcomes) {
+  return [outcomes](ControllerFixture& f) {
+    for (const Outcome& outcome : outcomes) outcome(f);
+  };
+}

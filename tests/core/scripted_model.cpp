@@ -1,0 +1,48 @@
+#include "core/scripted_model.h"
+
+#include <wx/string.h>
+
+namespace {
+void Run(const std::function<void()>& reaction) {
+  if (reaction) reaction();
+}
+}  // namespace
+
+ScriptedModel::ScriptedModel(MasterController* controller) : MasterModel(controller) {}
+
+void ScriptedModel::DownloadCsp(const wxString& name, const wxString& email) {
+  calls.push_back(("DownloadCsp(" + name + "|" + email + ")").utf8_string());
+  Run(onDownloadCsp);
+}
+
+void ScriptedModel::VerifyIntegrity(const wxString& archivePath, const wxString& integrityData,
+                                    bool useShippedVerifier) {
+  calls.push_back(("VerifyIntegrity(" + archivePath + "|" + integrityData + "|" +
+                   (useShippedVerifier ? "shipped" : "installed") + ")")
+                      .utf8_string());
+  Run(onVerifyIntegrity);
+}
+
+void ScriptedModel::InstallCsp(const wxString& archivePath) {
+  calls.push_back(("InstallCsp(" + archivePath + ")").utf8_string());
+}
+
+void ScriptedModel::DownloadBrowser(BrowserOption choice) {
+  calls.push_back("DownloadBrowser(" + std::to_string(static_cast<int>(choice)) + ")");
+}
+
+void ScriptedModel::InstallBrowser() { calls.push_back("InstallBrowser()"); }
+
+void ScriptedModel::LaunchBrowser() {
+  calls.push_back("LaunchBrowser()");
+  Run(onLaunchBrowser);
+}
+
+double ScriptedModel::GetProgress() {
+  ++progressQueries;
+  return progress;
+}
+
+void ScriptedModel::OnClose(Stage stage) {
+  calls.push_back("OnClose(" + std::to_string(static_cast<int>(stage)) + ")");
+}

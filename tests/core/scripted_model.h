@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/master_model.h"
+
+// A model whose steps only record that they were asked for; tests report
+// the workers' outcomes through the controller's callbacks, or let a step
+// report before it returns.
+class ScriptedModel : public MasterModel {
+ public:
+  explicit ScriptedModel(MasterController* controller);
+
+  void DownloadCsp(const wxString& name, const wxString& email) override;
+  void VerifyIntegrity(const wxString& archivePath, const wxString& integrityData, bool useShippedVerifier) override;
+  void InstallCsp(const wxString& archivePath) override;
+  void DownloadBrowser(BrowserOption choice) override;
+  void InstallBrowser() override;
+  void LaunchBrowser() override;
+  double GetProgress() override;
+  wxString GetSystemInfo() override { return "Linux x86_64 deb"; }
+  wxString GetCspInfo() override { return cspVersion; }
+  bool IsYandexBrowserOk() override { return yandexOk; }
+  bool IsFalkettOk() override { return falkettOk; }
+  void OnClose(Stage stage) override;
+
+  MasterController* Controller() const { return controller_; }
+
+  // The steps asked for, oldest first, e.g. "VerifyIntegrity(/d/a.tgz|qvverify a.tgz|shipped)".
+  std::vector<std::string> calls;
+  int progressQueries = 0;
+  double progress = 0.25;
+  wxString cspVersion;
+  bool yandexOk = false;
+  bool falkettOk = false;
+  // Reactions run inside a step, before it returns, keyed by step name.
+  std::function<void()> onDownloadCsp;
+  std::function<void()> onVerifyIntegrity;
+  std::function<void()> onLaunchBrowser;
+};

@@ -1,0 +1,64 @@
+// The sandbox's HTTPS service as the program's web requests see it: the
+// maker's host names reach it, its test CA is trusted, and a certificate
+// that does not name the host is refused.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/webrequest.h>
+
+#include "harness/wait.h"
+
+using namespace qvtest;
+
+namespace {
+
+struct Result {
+  wxWebRequest::State state = wxWebRequest::State_Idle;
+  int status = 0;
+  wxString body;
+  wxString error;
+};
+
+Result Fetch(const wxString& url) {
+  Result result;
+  wxEvtHandler handler;
+  handler.Bind(wxEVT_WEBREQUEST_STATE, [&](wxWebRequestEvent& event) {
+    if (event.GetState() == wxWebRequest::State_Active) return;
+    result.state = event.GetState();
+    result.error = event.GetErrorDescription();
+    if (event.GetResponse().IsOk()) {
+      result.status = event.GetResponse().GetStatus();
+      result.body = event.GetResponse().AsString();
+    }
+  });
+  wxWebRequest request = wxWebSession::GetDefault().CreateRequest(&handler, url);
+  request.Start();
+  EXPECT_TRUE(WaitFor([&] { return result.state != wxWebRequest::State_Idle; }));
+  return result;
+}
+
+std::string ServiceLog() {
+  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
+  return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+}
+
+TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
+  for (const char* host : {"www.quenvar.ru", "update.quenvar.ru", "download.cdn.yandex.net"}) {
+    const Result result = Fetch(wxString("https://") + host + "/healthz");
+    EXPECT_EQ(result.state, wxWebRequest::State_Completed) << host << ": " << result.error;
+    EXPECT_EQ(result.status, 200) << host;
+    EXPECT_EQ(result.body, "ok\n") << host;
+    EXPECT_NE(ServiceLog().find(std::string("\"host\": \"") + host), std::string::npos) << host;
+  }
+}
+
+TEST(HttpsServiceTest, CertificateNotNamingTheHostIsRefused) {
+  const Result result = Fetch("https://127.0.0.1/healthz");
+  EXPECT_EQ(result.state, wxWebRequest::State_Failed);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(result.error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include "core/master_enums.h"
+
+class MasterFrameWx;
+class StageStateView;
+
+namespace qvtest {
+
+// Finds the controls of the main window by their kind and order, and reads
+// what a user sees of them.
+class MainWindowProbe {
+ public:
+  explicit MainWindowProbe(MasterFrameWx* frame);
+
+  MasterFrameWx* Frame() const { return frame_; }
+  wxTextCtrl* NameEntry() const { return entries_.at(0); }
+  wxTextCtrl* EmailEntry() const { return entries_.at(1); }
+  wxButton* StartButton() const { return buttons_.front(); }
+  wxButton* ActionButton() const { return buttons_.back(); }
+  wxRadioBox* BrowserChoice() const { return radio_; }
+  wxGauge* ProgressBar() const { return gauge_; }
+  wxTextCtrl* MessageArea() const { return messages_; }
+
+  // The state a stage's row shows, or -1 when no single circle is shown.
+  int RowState(Stage stage) const;
+  bool RowLabelEnabled(Stage stage) const;
+  bool RowShown(Stage stage) const;
+  // Every row's state, first to sixth.
+  std::vector<int> RowStates() const;
+
+  // The message log from a position on, with the colour of each run marked:
+  // "[G]" green, "[R]" red, "[P]" any other colour.
+  std::string ColouredLog(long from = 0) const;
+  long LogEnd() const { return messages_->GetLastPosition(); }
+
+  // Whether the window manager is allowed to offer the close box.
+  bool CloseAllowed() const;
+
+ private:
+  StageStateView* Row(Stage stage) const;
+
+  MasterFrameWx* frame_;
+  std::vector<wxTextCtrl*> entries_;
+  std::vector<wxButton*> buttons_;
+  std::vector<StageStateView*> rows_;
+  wxRadioBox* radio_ = nullptr;
+  wxGauge* gauge_ = nullptr;
+  wxTextCtrl* messages_ = nullptr;
+};
+
+}  // namespace qvtest

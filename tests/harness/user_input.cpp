@@ -1,0 +1,69 @@
+#include "harness/user_input.h"
+
+#include <cstdlib>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/filename.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "harness/wait.h"
+
+namespace qvtest {
+
+void Click(wxWindow* control) {
+  Settle();
+  const wxRect rect = control->GetScreenRect();
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  PumpFor(50ms);
+  simulator.MouseClick();
+  PumpFor(100ms);
+}
+
+void TypeInto(wxTextCtrl* entry, const std::string& text) {
+  Click(entry);
+  entry->SetFocus();
+  Settle();
+  wxUIActionSimulator simulator;
+  simulator.Text(text.c_str());
+  WaitFor([&] { return entry->GetValue().EndsWith(wxString::FromUTF8(text)); }, 5s);
+}
+
+void PasteInto(wxTextCtrl* entry, const wxString& text) {
+  entry->SetValue(text);
+  Settle();
+}
+
+void Choose(wxRadioBox* radio, int index) {
+  radio->SetSelection(index);
+  wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
+  event.SetEventObject(radio);
+  event.SetInt(index);
+  radio->HandleWindowEvent(event);
+  Settle();
+}
+
+void RequestClose(wxTopLevelWindow* window) {
+  window->Close(false);
+  Settle();
+}
+
+std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name) {
+  Settle();
+  PumpFor(200ms);
+  const char* dir = std::getenv("QV_ARTIFACTS_DIR");
+  const wxString directory = dir != nullptr ? wxString(dir) : wxString("screenshots");
+  wxFileName::Mkdir(directory, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  const wxString path = directory + "/" + name + ".png";
+  GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
+  const wxString command =
+      wxString::Format("import -window 0x%lx \"%s\"", static_cast<unsigned long>(GDK_WINDOW_XID(gdkWindow)), path);
+  wxArrayString output;
+  wxArrayString errors;
+  wxExecute(command, output, errors, wxEXEC_SYNC);
+  return path.utf8_string();
+}
+
+}  // namespace qvtest

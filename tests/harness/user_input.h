@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+namespace qvtest {
+
+// Clicks a control with the real mouse (through the X test extension) and
+// waits until the click has been delivered.
+void Click(wxWindow* control);
+// Types ASCII text into an entry with the real keyboard.
+void TypeInto(wxTextCtrl* entry, const std::string& text);
+// Replaces an entry's text as a paste would: one change event.
+void PasteInto(wxTextCtrl* entry, const wxString& text);
+// Chooses a radio item as the user's choice arrives from the toolkit.
+void Choose(wxRadioBox* radio, int index);
+// Asks a window to close as the window manager's close box does.
+void RequestClose(wxTopLevelWindow* window);
+
+// Saves a picture of a window under the artifacts directory and returns its path.
+std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name);
+
+}  // namespace qvtest
