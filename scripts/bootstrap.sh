@@ -36,7 +36,7 @@ install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
+  apt-get update -qq >&2
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -66,9 +66,10 @@ fetch_sources() {
     -o "Dir::State::Lists=$work/apt/lists"
     -o "Dir::Cache=$work/apt/cache"
     -o "APT::Get::Only-Source=true"
+    -o "APT::Sandbox::User=root"
   )
-  apt-get "${opts[@]}" update -qq
-  (cd "$work/src" && apt-get "${opts[@]}" source --download-only -qq wxwidgets3.2)
+  apt-get "${opts[@]}" update -qq >&2
+  (cd "$work/src" && apt-get "${opts[@]}" source --download-only -qq wxwidgets3.2 >&2)
 }
 
 # Unpacks the upstream tarball (the Debian patches are packaging matters).
@@ -113,8 +114,16 @@ build_wx() {
   prefix_is_good "$prefix" || { log "the built wx has no libcurl web requests"; return 1; }
 }
 
+# The language tests start the wizard under a Russian locale.
+generate_locales() {
+  locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
+  log "generating the ru_RU.UTF-8 locale"
+  localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 >&2
+}
+
 main() {
   install_packages
+  generate_locales
   mkdir -p "$CACHE_ROOT"
   local link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then

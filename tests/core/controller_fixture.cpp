@@ -90,3 +90,21 @@ Outcome Then(std::vector<Outcome> outcomes) {
     for (const Outcome& outcome : outcomes) outcome(f);
   };
 }
+
+Outcome Nothing() {
+  return [](ControllerFixture&) {};
+}
+
+Outcome AtIntegrityCheck() { return Then({DownloadOk(), Integrity(IntegrityStatus::Running)}); }
+
+Outcome AtShippedVerifier() {
+  return Then({AtIntegrityCheck(), Integrity(IntegrityStatus::Failed), Integrity(IntegrityStatus::Running)});
+}
+
+Outcome AtCspInstall() { return Then({AtIntegrityCheck(), Integrity(IntegrityStatus::Passed)}); }
+
+Outcome AtBrowserDownload() { return Then({AtCspInstall(), Installed(InstallStatus::Succeeded)}); }
+
+Outcome AtBrowserInstall() { return Then({AtBrowserDownload(), DownloadOk()}); }
+
+Outcome AtPluginTest() { return Then({AtBrowserInstall(), Installed(InstallStatus::Succeeded)}); }

@@ -40,6 +40,16 @@ Outcome UserConfirms();
 // A sequence of outcomes.
 Outcome Then(std::vector<Outcome> outcomes);
 
+Outcome Nothing();
+
+// The outcomes that bring a run, started with StartRun, to a stage.
+Outcome AtIntegrityCheck();
+Outcome AtShippedVerifier();
+Outcome AtCspInstall();
+Outcome AtBrowserDownload();
+Outcome AtBrowserInstall();
+Outcome AtPluginTest();
+
 extern const char kArchive[];
 extern const char kVersion[];
 extern const char kCommand[];

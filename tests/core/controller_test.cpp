@@ -45,18 +45,6 @@ struct Case {
   bool reinstall;
 };
 
-Outcome Nothing() {
-  return [](ControllerFixture&) {};
-}
-
-Outcome AtIntegrityCheck() { return Then({DownloadOk(), Integrity(IntegrityStatus::Running)}); }
-Outcome AtShippedVerifier() {
-  return Then({AtIntegrityCheck(), Integrity(IntegrityStatus::Failed), Integrity(IntegrityStatus::Running)});
-}
-Outcome AtCspInstall() { return Then({AtIntegrityCheck(), Integrity(IntegrityStatus::Passed)}); }
-Outcome AtBrowserDownload() { return Then({AtCspInstall(), Installed(InstallStatus::Succeeded)}); }
-Outcome AtBrowserInstall() { return Then({AtBrowserDownload(), DownloadOk()}); }
-Outcome AtPluginTest() { return Then({AtBrowserInstall(), Installed(InstallStatus::Succeeded)}); }
 
 const BrowserOption Y = BrowserOption::Yandex;
 

@@ -1,0 +1,43 @@
+# Shared by the project's scripts: bootstrap, build, and a display to run on.
+# shellcheck shell=bash
+
+QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Builds one variant ("normal" or "sanitize") into build/<variant>.
+qv_build() {
+  local variant=$1 prefix
+  prefix=$("$QV_ROOT/scripts/bootstrap.sh")
+  local options=(-DQV_WX_CONFIG="$prefix/bin/wx-config")
+  [ "$variant" = sanitize ] && options+=(-DQV_SANITIZE=ON)
+  cmake -S "$QV_ROOT" -B "$QV_ROOT/build/$variant" "${options[@]}" >/dev/null
+  cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"
+}
+
+# Makes sure a display is there: the caller's, or a private Xvfb started for
+# this script and stopped when it ends.
+qv_ensure_display() {
+  export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d /tmp/qvruntime.XXXXXX)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+  fi
+  if [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; then
+    QV_OWN_DISPLAY=0
+    return 0
+  fi
+  local fifo number
+  fifo=$(mktemp -u /tmp/qvxvfb.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  QV_XVFB_PID=$!
+  read -r number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+  QV_OWN_DISPLAY=1
+}
+
+qv_stop_display() {
+  [ "${QV_OWN_DISPLAY:-0}" = 1 ] && kill "$QV_XVFB_PID" 2>/dev/null
+  return 0
+}

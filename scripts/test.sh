@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the wizard and its tests, normally and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test in both builds. Arguments
+# go to ctest (for example -L gui to run one label).
+set -euo pipefail
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+
+trap qv_stop_display EXIT
+qv_ensure_display
+status=0
+for variant in normal sanitize; do
+  echo "== $variant build"
+  qv_build "$variant"
+  ctest --test-dir "$QV_ROOT/build/$variant" --output-on-failure "$@" || status=1
+done
+exit "$status"

@@ -1,0 +1,55 @@
+#include "harness/sandbox_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+namespace fs = std::filesystem;
+
+bool InSandbox() {
+  const char* flag = std::getenv("QV_IN_SANDBOX");
+  return flag != nullptr && std::string(flag) == "1";
+}
+
+void WriteFile(const std::string& path, const std::string& content, bool executable) {
+  ASSERT_TRUE(InSandbox()) << "refusing to write " << path << " outside the sandbox";
+  fs::create_directories(fs::path(path).parent_path());
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+  }
+  fs::permissions(path, executable ? fs::perms(0755) : fs::perms(0644));
+}
+
+void RemoveFile(const std::string& path) {
+  ASSERT_TRUE(InSandbox()) << "refusing to remove " << path << " outside the sandbox";
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::string ScratchPath(const std::string& name) {
+  const char* state = std::getenv("QV_SANDBOX_STATE");
+  return std::string(state != nullptr ? state : "/nonexistent") + "/" + name;
+}
+
+}  // namespace qvtest

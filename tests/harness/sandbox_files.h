@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace qvtest {
+
+// Files of the machine as a test inside the sandbox sets them up. Outside
+// the sandbox every call fails the test instead of touching the machine.
+bool InSandbox();
+void WriteFile(const std::string& path, const std::string& content, bool executable = false);
+void RemoveFile(const std::string& path);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// The sandbox's scratch directory.
+std::string ScratchPath(const std::string& name);
+
+}  // namespace qvtest

@@ -1,0 +1,102 @@
+// The plug-in test page opened in the first existing browser of the chosen
+// kind, with fake browsers that record how they were started.
+#include <gtest/gtest.h>
+
+#include "core/controller_fixture.h"
+#include "harness/sandbox_files.h"
+#include "harness/wait.h"
+
+using namespace qvtest;
+
+namespace {
+
+const char kTestPage[] = "https://www.quenvar.ru/master/hello";
+const char* const kAllCandidates[] = {"/usr/bin/yandex-browser", "/usr/bin/yandex-browser-stable",
+                                      "/usr/bin/falkett",        "/usr/bin/falkett-stable",
+                                      "/usr/bin/chromium",       "/usr/bin/chromium-browser"};
+
+struct LaunchCase {
+  const char* name;
+  std::vector<const char*> distributionFiles;
+  std::vector<const char*> browsers;
+  BrowserOption choice;
+  const char* started;  // nullptr: none
+  bool installedAfterStart = false;
+};
+
+const LaunchCase kCases[] = {
+    {"FalkettOnAstraUsesChromium", {"/etc/astra_version"}, {"/usr/bin/chromium"}, BrowserOption::Falkett,
+     "/usr/bin/chromium"},
+    {"AstraWinsOverRedOs", {"/etc/astra_version", "/etc/redos-release"}, {"/usr/bin/chromium-browser"},
+     BrowserOption::Falkett, nullptr},
+    {"RedOsUsesChromiumBrowser", {"/etc/redos-release"}, {"/usr/bin/chromium-browser"}, BrowserOption::Falkett,
+     "/usr/bin/chromium-browser"},
+    {"RosaUsesChromiumBrowser", {"/etc/rosa-release"}, {"/usr/bin/chromium-browser"}, BrowserOption::Falkett,
+     "/usr/bin/chromium-browser"},
+    {"PlainDebianHasNoChromiumEntry", {}, {"/usr/bin/chromium"}, BrowserOption::Falkett, nullptr},
+    {"FalkettBeforeItsStableName", {}, {"/usr/bin/falkett", "/usr/bin/falkett-stable"}, BrowserOption::Falkett,
+     "/usr/bin/falkett"},
+    {"NothingChosenPrefersYandex", {}, {"/usr/bin/yandex-browser", "/usr/bin/falkett"}, BrowserOption::Nothing,
+     "/usr/bin/yandex-browser"},
+    {"NothingChosenFallsToFalkett", {}, {"/usr/bin/falkett-stable"}, BrowserOption::Nothing,
+     "/usr/bin/falkett-stable"},
+    {"YandexStableName", {}, {"/usr/bin/yandex-browser-stable"}, BrowserOption::Yandex,
+     "/usr/bin/yandex-browser-stable"},
+    {"YandexChosenNeverOpensFalkett", {}, {"/usr/bin/falkett"}, BrowserOption::Yandex, nullptr},
+    {"BrowserInstalledDuringTheRunIsFound", {}, {"/usr/bin/yandex-browser"}, BrowserOption::Yandex,
+     "/usr/bin/yandex-browser", true},
+};
+
+std::string Record(const std::string& browser) { return ScratchPath("started" + browser); }
+
+void InstallFakeBrowser(const std::string& path) {
+  WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + Record(path) + ".tmp'\nmv '" + Record(path) +
+                      ".tmp' '" + Record(path) + "'\n",
+            true);
+}
+
+class BrowserLauncherTest : public ControllerFixture, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(BrowserLauncherTest, OpensTestPageInFirstExistingCandidate) {
+  const LaunchCase& c = GetParam();
+  for (const char* file : {"/etc/astra_version", "/etc/redos-release", "/etc/rosa-release"}) RemoveFile(file);
+  for (const char* path : kAllCandidates) {
+    RemoveFile(path);
+    RemoveFile(Record(path));
+  }
+  for (const char* file : c.distributionFiles) WriteFile(file, "release\n");
+  if (!c.installedAfterStart) {
+    for (const char* browser : c.browsers) InstallFakeBrowser(browser);
+  }
+  Create();
+  StartRun(c.choice);
+  if (c.installedAfterStart) {
+    for (const char* browser : c.browsers) InstallFakeBrowser(browser);
+  }
+  AtPluginTest()(*this);
+  const long mark = window->LogEnd();
+
+  model->MasterModel::LaunchBrowser();
+  Settle();
+
+  if (c.started == nullptr) {
+    EXPECT_EQ(window->ColouredLog(mark),
+              std::string("[P]Failed to find suitable browser. Open this link in any browser supporting GOST "
+                          "cryptography:\n") +
+                  kTestPage + "\n");
+    EXPECT_EQ(window->RowState(Stage::PluginTest), 3);
+    PumpFor(200ms);
+    for (const char* path : kAllCandidates) EXPECT_FALSE(Exists(Record(path))) << path;
+    return;
+  }
+  EXPECT_EQ(window->ColouredLog(mark),
+            std::string("[P]Found suitable browser and opened url:\n") + kTestPage + "\n");
+  EXPECT_EQ(window->RowState(Stage::PluginTest), 2);
+  ASSERT_TRUE(WaitFor([&] { return Exists(Record(c.started)); }, 5s));
+  EXPECT_EQ(ReadFile(Record(c.started)), std::string(c.started) + "\n" + kTestPage + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BrowserLauncherTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+
+}  // namespace
