@@ -47,7 +47,13 @@ const LaunchCase kCases[] = {
      "/usr/bin/yandex-browser", true},
 };
 
-std::string Record(const std::string& browser) { return ScratchPath("started" + browser); }
+// Where a fake browser records its argument vector.
+std::string Record(std::string browser) {
+  for (char& c : browser) {
+    if (c == '/') c = '_';
+  }
+  return ScratchPath("started" + browser);
+}
 
 void InstallFakeBrowser(const std::string& path) {
   WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + Record(path) + ".tmp'\nmv '" + Record(path) +

@@ -115,7 +115,11 @@ TEST(SystemInfoTest, DownloadsDirectoryIsAskedAnewEachTime) {
   RemoveFile(home + "/.config/user-dirs.dirs");
   const SystemInfo info;
   EXPECT_EQ(info.GetDownloadsDir(), home);
-  WriteFile(home + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n");
+  // The user renames the folder while the wizard runs.
+  WriteFile(home + "/Загрузки/.keep", "");
+  WriteFile(home + "/.config/user-dirs.dirs",
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
   EXPECT_EQ(info.GetDownloadsDir().utf8_string(), home + "/Загрузки");
 }
 
