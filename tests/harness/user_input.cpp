@@ -31,6 +31,12 @@ void TypeInto(wxTextCtrl* entry, const std::string& text) {
   WaitFor([&] { return entry->GetValue().EndsWith(wxString::FromUTF8(text)); }, 5s);
 }
 
+void PressKey(int keycode, int modifiers) {
+  wxUIActionSimulator simulator;
+  simulator.Char(keycode, modifiers);
+  PumpFor(50ms);
+}
+
 void PasteInto(wxTextCtrl* entry, const wxString& text) {
   entry->SetValue(text);
   Settle();

@@ -12,6 +12,8 @@ namespace qvtest {
 void Click(wxWindow* control);
 // Types ASCII text into an entry with the real keyboard.
 void TypeInto(wxTextCtrl* entry, const std::string& text);
+// Presses and releases one key on the real keyboard.
+void PressKey(int keycode, int modifiers = 0);
 // Replaces an entry's text as a paste would: one change event.
 void PasteInto(wxTextCtrl* entry, const wxString& text);
 // Chooses a radio item as the user's choice arrives from the toolkit.
