@@ -23,7 +23,8 @@ namespace {
 
 constexpr char kVersion[] = "1.6.3.1";
 constexpr char kBuildString[] = "1.6.3.1-8c880c91";
-constexpr char kBullet[] = "\xE2\x80\xA2 ";
+// U+2022 and a blank, whatever the locale.
+wxString Bullet() { return wxString::FromUTF8("\xE2\x80\xA2 "); }
 constexpr int kFontSize = 12;
 constexpr int kHeadingFontSize = 16;
 constexpr int kBorder = 10;
@@ -131,10 +132,10 @@ wxSizer* MasterFrameWx::BuildLeftColumn() {
   auto* agreement = new wxBoxSizer(wxVERTICAL);
   agreementText_ = new qv::StaticText(panel_, ComposeAgreement(_("Start installation")), kFontSize, 0);
   agreement->Add(agreementText_);
-  agreement->Add(MakeLink(panel_, kBullet + _("Data Processing Policy"), Https(QV_HOST_SITE, "/privacy-policy"),
+  agreement->Add(MakeLink(panel_, Bullet() + _("Data Processing Policy"), Https(QV_HOST_SITE, "/privacy-policy"),
                           agreementText_),
                  0, wxLEFT, kBorder);
-  agreement->Add(MakeLink(panel_, kBullet + _("Terms of the License Agreement"),
+  agreement->Add(MakeLink(panel_, Bullet() + _("Terms of the License Agreement"),
                           Https(QV_HOST_SITE, "/download?pid=1417"), agreementText_),
                  0, wxLEFT, kBorder);
   column->Add(agreement, 0, kSideFlags, kBorder);

@@ -63,9 +63,12 @@ std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name) {
   const wxString directory = dir != nullptr ? wxString(dir) : wxString("screenshots");
   wxFileName::Mkdir(directory, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
   const wxString path = directory + "/" + name + ".png";
-  GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
-  const wxString command =
-      wxString::Format("import -window 0x%lx \"%s\"", static_cast<unsigned long>(GDK_WINDOW_XID(gdkWindow)), path);
+  wxString target = "root";
+  if (window != nullptr) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
+    target = wxString::Format("0x%lx", static_cast<unsigned long>(GDK_WINDOW_XID(gdkWindow)));
+  }
+  const wxString command = "import -window " + target + " \"" + path + "\"";
   wxArrayString output;
   wxArrayString errors;
   wxExecute(command, output, errors, wxEXEC_SYNC);

@@ -21,7 +21,8 @@ void Choose(wxRadioBox* radio, int index);
 // Asks a window to close as the window manager's close box does.
 void RequestClose(wxTopLevelWindow* window);
 
-// Saves a picture of a window under the artifacts directory and returns its path.
+// Saves a picture of a window (or, given none, of the whole screen) under
+// the artifacts directory and returns its path.
 std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name);
 
 }  // namespace qvtest

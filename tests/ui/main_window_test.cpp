@@ -2,12 +2,13 @@
 // the progress bar, the prompts in the action button and the close question.
 #include <gtest/gtest.h>
 #include <wx/display.h>
+#include <wx/hyperlink.h>
 #include <wx/msgdlg.h>
-#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/window.h>
 
 #include "core/controller_fixture.h"
+#include "harness/layout_checks.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "ui/master_view_wx.h"
@@ -391,25 +392,30 @@ TEST_F(MainWindowTest, KeyboardReachesEveryControlInReadingOrder) {
   EXPECT_GE(visited.size(), 7u) << "the three links are reachable too";
 }
 
+TEST_F(MainWindowTest, LinksLeadToTheMakersPages) {
+  Create();
+  std::vector<std::pair<std::string, std::string>> links;
+  for (wxWindow* child : Frame()->GetChildren().front()->GetChildren()) {
+    if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(child))
+      links.emplace_back(link->GetLabel().utf8_string(), link->GetURL().utf8_string());
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"See which web-resources require GOST-TLS",
+       "https://support.quenvar.ru/index.php?/Knowledgebase/Article/View/483/47/"
+       "ispolzovnie-gost-tls-dlja-podkljuchenija-k-veb-resursm"},
+      {"\u2022 Data Processing Policy", "https://www.quenvar.ru/privacy-policy"},
+      {"\u2022 Terms of the License Agreement", "https://www.quenvar.ru/download?pid=1417"},
+  };
+  EXPECT_EQ(links, expected);
+}
+
 TEST_F(MainWindowTest, NoControlIsSmallerThanItsText) {
   Create();
-  std::function<void(wxWindow*)> check = [&](wxWindow* parent) {
-    for (wxWindow* child : parent->GetChildren()) {
-      if (!child->IsShown() || child->IsTopLevel()) continue;
-      // A static text must hold its label; the toolkit's best size adds a
-      // pixel of rounding that the label does not need.
-      const bool isText = dynamic_cast<wxStaticText*>(child) != nullptr;
-      const wxSize best = isText ? child->GetTextExtent(child->GetLabel()) : child->GetBestSize();
-      EXPECT_GE(child->GetSize().x, best.x) << child->GetClassInfo()->GetClassName() << " " << child->GetLabel();
-      EXPECT_GE(child->GetSize().y, best.y) << child->GetClassInfo()->GetClassName() << " " << child->GetLabel();
-      check(child);
-    }
-  };
-  check(Frame());
+  ExpectNothingClipped(Frame());
   Frame()->DisplayInstallationFinish();
   Settle();
   EXPECT_EQ(window->StartButton()->GetLabel(), "Reinstall");
-  check(Frame());
+  ExpectNothingClipped(Frame());
 }
 
 }  // namespace

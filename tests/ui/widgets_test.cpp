@@ -103,6 +103,7 @@ TEST_F(WidgetsTest, DetailsDialogFitsAShortText) {
   EXPECT_EQ(text->GetFont().GetFamily(), wxFONTFAMILY_TELETYPE);
   EXPECT_EQ(text->GetFont().GetPointSize(), 10);
   EXPECT_FALSE(text->IsEditable());
+  EXPECT_TRUE(text->IsEnabled());
   EXPECT_TRUE(text->HasFlag(wxTE_DONTWRAP));
 }
 

@@ -1,0 +1,76 @@
+// What a user sees at the moments that matter, saved as screenshots under
+// the artifacts directory (with QV_SCREENSHOT_SUFFIX in the name, for the
+// run with a larger system font), with nothing clipped at any of them.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "core/controller_fixture.h"
+#include "harness/layout_checks.h"
+#include "harness/user_input.h"
+#include "harness/wait.h"
+#include "ui/master_view_wx.h"
+#include "ui/qv_details_dialog.h"
+
+using namespace qvtest;
+
+namespace {
+
+std::string Shot(const std::string& name) {
+  const char* suffix = std::getenv("QV_SCREENSHOT_SUFFIX");
+  return name + (suffix != nullptr ? suffix : "");
+}
+
+using ScreenshotTest = ControllerFixture;
+
+TEST_F(ScreenshotTest, StartUp) {
+  Create();
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), Shot("window-start-up"));
+}
+
+TEST_F(ScreenshotTest, DuringTheCspDownload) {
+  Create();
+  model->progress = 0.4;
+  TypeInto(window->NameEntry(), "Ivan Petrov");
+  TypeInto(window->EmailEntry(), "ivan@example.org");
+  Click(window->StartButton());
+  ASSERT_TRUE(WaitFor([&] { return window->ProgressBar()->GetValue() == 40; }));
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), Shot("window-csp-download"));
+}
+
+TEST_F(ScreenshotTest, FailedInstallationWithDetails) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  const std::string log =
+      "Current command:\ntar xf /root/Downloads/qvcsp-5.0.13000-linux-amd64.tgz\nOutput:\n"
+      "Current command:\npkexec /root/Downloads/qvcsp-5.0.13000-linux-amd64/install.sh --yes kc1 "
+      "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
+      "qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin\nOutput:\n"
+      "Error executing command as another user: Request dismissed\n";
+  Then({AtCspInstall(), Installed(InstallStatus::Failed, log)})(*this);
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), Shot("window-installation-failed"));
+  // The dialog the action button opens, shown over the window as the
+  // user sees it.
+  qv::DetailsDialog dialog(Frame(), "Installation details", controller->GetInstallationDetails());
+  dialog.CentreOnParent();
+  dialog.Show();
+  // The window manager would give the new dialog the focus; here a click does.
+  Click(&dialog);
+  ExpectNothingClipped(&dialog);
+  SaveScreenshot(nullptr, Shot("window-installation-failed-details"));
+  dialog.Hide();
+}
+
+TEST_F(ScreenshotTest, AfterASuccessfulRun) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  Then({AtPluginTest(), BrowserLaunched(true)})(*this);
+  Settle();
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), Shot("window-run-succeeded"));
+}
+
+}  // namespace
