@@ -13,6 +13,7 @@ ScriptedModel::ScriptedModel(MasterController* controller) : MasterModel(control
 void ScriptedModel::DownloadCsp(const wxString& name, const wxString& email) {
   calls.push_back(("DownloadCsp(" + name + "|" + email + ")").utf8_string());
   Run(onDownloadCsp);
+  if (realSteps.count("DownloadCsp")) MasterModel::DownloadCsp(name, email);
 }
 
 void ScriptedModel::VerifyIntegrity(const wxString& archivePath, const wxString& integrityData,
@@ -21,6 +22,7 @@ void ScriptedModel::VerifyIntegrity(const wxString& archivePath, const wxString&
                    (useShippedVerifier ? "shipped" : "installed") + ")")
                       .utf8_string());
   Run(onVerifyIntegrity);
+  if (realSteps.count("VerifyIntegrity")) MasterModel::VerifyIntegrity(archivePath, integrityData, useShippedVerifier);
 }
 
 void ScriptedModel::InstallCsp(const wxString& archivePath) {
@@ -31,11 +33,15 @@ void ScriptedModel::DownloadBrowser(BrowserOption choice) {
   calls.push_back("DownloadBrowser(" + std::to_string(static_cast<int>(choice)) + ")");
 }
 
-void ScriptedModel::InstallBrowser() { calls.push_back("InstallBrowser()"); }
+void ScriptedModel::InstallBrowser() {
+  calls.push_back("InstallBrowser()");
+  if (realSteps.count("InstallBrowser")) MasterModel::InstallBrowser();
+}
 
 void ScriptedModel::LaunchBrowser() {
   calls.push_back("LaunchBrowser()");
   Run(onLaunchBrowser);
+  if (realSteps.count("LaunchBrowser")) MasterModel::LaunchBrowser();
 }
 
 double ScriptedModel::GetProgress() {

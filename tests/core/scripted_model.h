@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class ScriptedModel : public MasterModel {
   wxString cspVersion;
   bool yandexOk = false;
   bool falkettOk = false;
+  // Steps handed on to the real model after they are recorded, by name
+  // ("DownloadCsp", "VerifyIntegrity", "InstallBrowser", ...).
+  std::set<std::string> realSteps;
   // Reactions run inside a step, before it returns, keyed by step name.
   std::function<void()> onDownloadCsp;
   std::function<void()> onVerifyIntegrity;

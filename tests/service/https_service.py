@@ -10,6 +10,7 @@ import json
 import ssl
 import sys
 import threading
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -40,12 +41,17 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length else b""
 
     def _record(self, body):
+        form = None
+        if self.headers.get("Content-Type", "").startswith("application/x-www-form-urlencoded"):
+            # The fields as a standard form decoder reads them.
+            form = urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True)
         self.server.recorder.record({
             "method": self.command,
             "host": self.headers.get("Host", ""),
             "path": self.path,
             "headers": {k: v for k, v in self.headers.items()},
             "body": body.decode("utf-8", "replace"),
+            "form": form,
             "suites": offered_suites(self.connection),
         })
 

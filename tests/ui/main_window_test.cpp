@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/hyperlink.h>
+#include <wx/iconbndl.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/window.h>
@@ -407,6 +408,15 @@ TEST_F(MainWindowTest, LinksLeadToTheMakersPages) {
       {"\u2022 Terms of the License Agreement", "https://www.quenvar.ru/download?pid=1417"},
   };
   EXPECT_EQ(links, expected);
+}
+
+TEST_F(MainWindowTest, WindowCarriesTheProductIconInTwoSizes) {
+  Create();
+  const wxIconBundle icons = Frame()->GetIcons();
+  ASSERT_EQ(icons.GetIconCount(), 2u);
+  EXPECT_EQ(icons.GetIconByIndex(0).GetSize(), wxSize(16, 16));
+  EXPECT_EQ(icons.GetIconByIndex(1).GetSize(), wxSize(48, 48));
+  EXPECT_EQ(Frame()->GetTitle(), "Quenvar Master");
 }
 
 TEST_F(MainWindowTest, NoControlIsSmallerThanItsText) {

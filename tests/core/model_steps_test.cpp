@@ -1,0 +1,156 @@
+// The model's steps against the real host: the form that reaches the
+// download service, the choice of verification utility and the browser
+// installation's skip rules.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/controller_fixture.h"
+#include "harness/sandbox_files.h"
+#include "harness/user_input.h"
+#include "harness/wait.h"
+
+using namespace qvtest;
+
+namespace {
+
+// A string as the service writes it into its JSON record.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string LastRecord() {
+  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
+  std::string line;
+  std::string last;
+  while (std::getline(log, line)) last = line;
+  return last;
+}
+
+struct FormCase {
+  const char* name;
+  const char* email;
+};
+
+class CspRequestTest : public ControllerFixture, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(CspRequestTest, ServiceReadsExactlyTheTypedValues) {
+  const FormCase& c = GetParam();
+  WriteFile("/etc/debian_version", "12.8\n");
+  Create([](ScriptedModel& m) { m.realSteps = {"DownloadCsp"}; });
+  PasteInto(window->NameEntry(), wxString::FromUTF8(c.name));
+  PasteInto(window->EmailEntry(), wxString::FromUTF8(c.email));
+  const long mark = window->LogEnd();
+  Click(window->StartButton());
+  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::Initial && !model->calls.empty(); }));
+  const std::string record = LastRecord();
+  EXPECT_NE(record.find("\"method\": \"POST\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"path\": \"/products/csp/downloads/v1/getlink\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"Content-Type\": \"application/x-www-form-urlencoded"), std::string::npos) << record;
+  const std::string form = "\"form\": [[\"channel\", \"0\"], [\"name\", " + Json(c.name) + "], [\"email\", " +
+                           Json(c.email) + "], [\"os\", \"linux\"], [\"installer\", \"deb\"]]";
+  EXPECT_NE(record.find(form), std::string::npos) << record << "\nexpected " << form;
+  // The service has no link for this run yet: the user reads why.
+  EXPECT_EQ(window->ColouredLog(mark),
+            "[P]Installation log:\n[R]Error while downloading Quenvar CSP\n"
+            "Error: Not Found (404)\n"
+            "Download failed. Please check your credentials and Internet connection.\n");
+}
+
+const FormCase kForms[] = {
+    {"Ivan Petrov", "ivan@example.org"}, {"A&channel=1", "a+tag@example.org"}, {"50% = half", "x@y.z&os=windows"},
+    {"Иван Петров", "иван@пример.рф"},   {"%41%2", "#frag?q=1"},               {"tab\there", "\"quoted\" <a@b>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, CspRequestTest, ::testing::ValuesIn(kForms));
+
+using ModelStepsTest = ControllerFixture;
+
+TEST_F(ModelStepsTest, MissingUtilitiesEndTheCheckWithoutStartingAnything) {
+  RemoveFile("/opt/qvcsp");
+  Create([](ScriptedModel& m) { m.realSteps = {"VerifyIntegrity"}; });
+  StartRun(BrowserOption::Yandex);
+  const long mark = window->LogEnd();
+  DownloadOk()(*this);
+  Settle();
+  EXPECT_EQ(controller->GetCurrentStage(), Stage::Initial);
+  const std::string log = window->ColouredLog(mark);
+  EXPECT_NE(log.find("Failed to find previously installed qvverify.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[R]Failed to launch embedded qvverify.\n"), std::string::npos) << log;
+  EXPECT_EQ(window->RowState(Stage::IntegrityCheck), 3);
+}
+
+TEST_F(ModelStepsTest, InstalledUtilityRunsOnTheArchive) {
+  const std::string record = ScratchPath("qvverify-args");
+  WriteFile("/opt/qvcsp/bin/amd64/qvverify", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\n", true);
+  Create([](ScriptedModel& m) { m.realSteps = {"VerifyIntegrity"}; });
+  StartRun(BrowserOption::Yandex);
+  DownloadOk()(*this);
+  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::CspInstall; }));
+  EXPECT_EQ(ReadFile(record), "-check|qvcsp 5.0.tgz|");
+  RemoveFile("/opt/qvcsp");
+}
+
+struct SkipCase {
+  const char* name;
+  BrowserOption browser;
+  bool yandexUsable;
+  const char* distributionFile;  // nullptr: none
+  bool skipped;
+};
+
+class BrowserSkipTest : public ControllerFixture, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(BrowserSkipTest, InstallsOnlyWhatIsNeeded) {
+  const SkipCase& c = GetParam();
+  for (const char* file : {"/etc/astra_version", "/etc/redos-release", "/etc/rosa-release"}) RemoveFile(file);
+  if (c.distributionFile != nullptr) WriteFile(c.distributionFile, "release\n");
+  Create([&](ScriptedModel& m) {
+    m.realSteps = {"InstallBrowser"};
+    m.yandexOk = c.yandexUsable;
+  });
+  StartRun(c.browser);
+  AtBrowserDownload()(*this);
+  const long mark = window->LogEnd();
+  DownloadOk()(*this);
+  // Without a skip the installation script runs; there is none here, so it fails.
+  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::PluginTest; }));
+  EXPECT_EQ(window->ColouredLog(mark),
+            c.skipped ? "[P]Browser was successfully downloaded\n"
+                        "Installed version is the same or newer. Installation will be skipped\n"
+                      : "[P]Browser was successfully downloaded\n[R]Error occurred during installation\n");
+  EXPECT_EQ(window->RowState(Stage::BrowserInstall), c.skipped ? 2 : 3);
+}
+
+const SkipCase kSkips[] = {
+    {"YandexAlreadyUsable", BrowserOption::Yandex, true, nullptr, true},
+    {"YandexTooOld", BrowserOption::Yandex, false, nullptr, false},
+    {"YandexOnRedOsStillInstalls", BrowserOption::Yandex, false, "/etc/redos-release", false},
+    {"FalkettOnAstra", BrowserOption::Falkett, false, "/etc/astra_version", true},
+    {"FalkettOnRedOs", BrowserOption::Falkett, false, "/etc/redos-release", true},
+    {"FalkettOnRosa", BrowserOption::Falkett, false, "/etc/rosa-release", true},
+    {"FalkettElsewhere", BrowserOption::Falkett, true, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BrowserSkipTest, ::testing::ValuesIn(kSkips),
+                         [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+
+}  // namespace
