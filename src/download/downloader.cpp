@@ -111,49 +111,41 @@ void Downloader::Fail(const wxString& error) {
   model_->OnDownloadFailed(error);
 }
 
-void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
-  if (!IsCurrent(event)) return;
+bool Downloader::HasCompleted(const wxWebRequestEvent& event) {
+  if (!IsCurrent(event)) return false;
   switch (event.GetState()) {
     case wxWebRequest::State_Idle:
     case wxWebRequest::State_Active:
-      return;
-    case wxWebRequest::State_Completed: {
-      const wxWebResponse& response = event.GetResponse();
-      if (response.GetStatus() != kHttpNoContent) {
-        Fail(DescribeStatus(response));
-        return;
-      }
-      version_ = response.GetHeader("Version");
-      integrityData_ = response.GetHeader("Signature");
-      DownloadFile(response.GetHeader("Download-Link"));
-      return;
-    }
+      return false;
+    case wxWebRequest::State_Completed:
+      return true;
     default:
       Fail(DescribeFailure(event));
-      return;
+      return false;
   }
 }
 
-void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
-  if (!IsCurrent(event)) return;
-  switch (event.GetState()) {
-    case wxWebRequest::State_Idle:
-    case wxWebRequest::State_Active:
-      return;
-    case wxWebRequest::State_Completed: {
-      wxString error;
-      if (!StoreFile(event, &error)) {
-        Fail(error);
-        return;
-      }
-      request_ = wxWebRequest();
-      model_->OnDownloadSucceeded();
-      return;
-    }
-    default:
-      Fail(DescribeFailure(event));
-      return;
+void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
+  if (!HasCompleted(event)) return;
+  const wxWebResponse& response = event.GetResponse();
+  if (response.GetStatus() != kHttpNoContent) {
+    Fail(DescribeStatus(response));
+    return;
   }
+  version_ = response.GetHeader("Version");
+  integrityData_ = response.GetHeader("Signature");
+  DownloadFile(response.GetHeader("Download-Link"));
+}
+
+void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
+  if (!HasCompleted(event)) return;
+  wxString error;
+  if (!StoreFile(event, &error)) {
+    Fail(error);
+    return;
+  }
+  request_ = wxWebRequest();
+  model_->OnDownloadSucceeded();
 }
 
 bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {

@@ -33,6 +33,9 @@ class Downloader : public wxEvtHandler {
   // Creates the current request; reports a failure when it cannot be made.
   bool CreateRequest(const wxString& url, int id);
   bool IsCurrent(const wxWebRequestEvent& event) const;
+  // Whether the event completes the current request; reports the failure
+  // of one that ended otherwise.
+  bool HasCompleted(const wxWebRequestEvent& event);
   // Releases the current request, which lets the toolkit delete its
   // temporary file, and reports the failure.
   void Fail(const wxString& error);
