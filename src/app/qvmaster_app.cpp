@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "core/master_controller.h"
+#include "system/child_process.h"
 
 MyApp::MyApp() = default;
 
@@ -30,5 +31,6 @@ bool MyApp::OnInit() {
 int MyApp::OnExit() {
   delete controller_;
   controller_ = nullptr;
+  ChildProcess::WaitForAbandoned();
   return wxApp::OnExit();
 }

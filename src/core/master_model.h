@@ -15,8 +15,8 @@ class MasterController;
 
 // Stands between the controller and the workers: gives each step's worker its
 // inputs, relays the outcomes and adds the texts that go with them. The step
-// operations are virtual so that the controller can be driven by a scripted
-// model.
+// operations and the workers' reports are virtual so that the controller and
+// the workers can each be tested against a scripted model.
 class MasterModel {
  public:
   explicit MasterModel(MasterController* controller);
@@ -41,11 +41,11 @@ class MasterModel {
   virtual void OnClose(Stage stage);
 
   // Outcomes and queries of the workers.
-  void OnDownloadSucceeded();
-  void OnDownloadFailed(const wxString& error);
-  void OnIntegrityStatus(IntegrityStatus status);
-  void OnInstallationFinished(InstallStatus status, const wxString& details);
-  void OnBrowserLaunch(bool found);
+  virtual void OnDownloadSucceeded();
+  virtual void OnDownloadFailed(const wxString& error);
+  virtual void OnIntegrityStatus(IntegrityStatus status);
+  virtual void OnInstallationFinished(InstallStatus status, const wxString& details);
+  virtual void OnBrowserLaunch(bool found);
   int GetOsId() const;
   BrowserOption GetBrowserChoice() const;
   Stage GetCurrentStage() const;

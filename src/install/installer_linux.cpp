@@ -36,9 +36,7 @@ Installer::~Installer() {
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {
   wxFileName archive(archivePath);
   archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
-  wxString dir = archive.GetFullPath();
-  wxFileName::StripExtension(dir);
-  return dir;
+  return wxFileName::StripExtension(archive.GetFullPath());
 }
 
 void Installer::InstallCsp(const wxString& archivePath) {

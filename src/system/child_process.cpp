@@ -3,6 +3,7 @@
 #include <wx/convauto.h>
 #include <wx/stream.h>
 
+#include "system/diagnostics.h"
 #include "system/spawn_process.h"
 
 namespace {
@@ -32,6 +33,9 @@ wxString AsLines(const std::string& bytes) {
 
 }  // namespace
 
+int ChildProcess::abandonedRunning_ = 0;
+wxEventLoopBase* ChildProcess::waitLoop_ = nullptr;
+
 ChildProcess::ChildProcess(wxEvtHandler* parent, bool captureOutput)
     : wxProcess(parent, wxID_ANY), poll_(this) {
   if (captureOutput) Redirect();
@@ -58,13 +62,26 @@ void ChildProcess::Abandon() {
     delete this;
     return;
   }
+  abandoned_ = true;
+  ++abandonedRunning_;
   Detach();
+}
+
+void ChildProcess::WaitForAbandoned() {
+  if (abandonedRunning_ == 0) return;
+  WriteDiagnostic("Waiting for the installation commands still running to finish");
+  wxGUIEventLoop loop;
+  waitLoop_ = &loop;
+  loop.Run();
+  waitLoop_ = nullptr;
 }
 
 void ChildProcess::OnTerminate(int pid, int status) {
   poll_.Stop();
   Drain();
   running_ = false;
+  if (abandoned_ && --abandonedRunning_ == 0 && waitLoop_ != nullptr) waitLoop_->Exit();
+  // Without a parent, the base class deletes the object here.
   wxProcess::OnTerminate(pid, status);
 }
 

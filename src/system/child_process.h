@@ -2,6 +2,7 @@
 #include <string>
 
 #include <wx/arrstr.h>
+#include <wx/evtloop.h>
 #include <wx/process.h>
 #include <wx/timer.h>
 
@@ -22,9 +23,14 @@ class ChildProcess : public wxProcess {
   // Standard output, then standard error, line by line, each line ending in
   // a line feed.
   wxString GetOutputText() const;
-  // Leaves a running child to finish on its own: the object deletes itself
-  // when the child ends. A child that has ended is deleted at once.
+  // Leaves a running child to finish on its own, still drained: the object
+  // deletes itself when the child ends. A child that has ended is deleted at
+  // once.
   void Abandon();
+  // Runs the event loop until every abandoned child has ended. The wizard
+  // calls it on its way out: a root installation is never cut short, and no
+  // child is left behind.
+  static void WaitForAbandoned();
 
  private:
   void OnTerminate(int pid, int status) override;
@@ -35,4 +41,8 @@ class ChildProcess : public wxProcess {
   std::string output_;
   std::string errors_;
   bool running_ = false;
+  bool abandoned_ = false;
+
+  static int abandonedRunning_;
+  static wxEventLoopBase* waitLoop_;
 };

@@ -52,3 +52,29 @@ double ScriptedModel::GetProgress() {
 void ScriptedModel::OnClose(Stage stage) {
   calls.push_back("OnClose(" + std::to_string(static_cast<int>(stage)) + ")");
 }
+
+void ScriptedModel::OnDownloadSucceeded() {
+  reports.push_back("DownloadSucceeded");
+  if (forwardReports) MasterModel::OnDownloadSucceeded();
+}
+
+void ScriptedModel::OnDownloadFailed(const wxString& error) {
+  reports.push_back(("DownloadFailed(" + error + ")").utf8_string());
+  if (forwardReports) MasterModel::OnDownloadFailed(error);
+}
+
+void ScriptedModel::OnIntegrityStatus(IntegrityStatus status) {
+  reports.push_back("IntegrityStatus(" + std::to_string(static_cast<int>(status)) + ")");
+  if (forwardReports) MasterModel::OnIntegrityStatus(status);
+}
+
+void ScriptedModel::OnInstallationFinished(InstallStatus status, const wxString& details) {
+  reports.push_back("InstallationFinished(" + std::to_string(static_cast<int>(status)) + ")");
+  installationDetails.push_back(details);
+  if (forwardReports) MasterModel::OnInstallationFinished(status, details);
+}
+
+void ScriptedModel::OnBrowserLaunch(bool found) {
+  reports.push_back(found ? "BrowserLaunch(found)" : "BrowserLaunch(none)");
+  if (forwardReports) MasterModel::OnBrowserLaunch(found);
+}

@@ -26,10 +26,22 @@ class ScriptedModel : public MasterModel {
   bool IsFalkettOk() override { return falkettOk; }
   void OnClose(Stage stage) override;
 
+  void OnDownloadSucceeded() override;
+  void OnDownloadFailed(const wxString& error) override;
+  void OnIntegrityStatus(IntegrityStatus status) override;
+  void OnInstallationFinished(InstallStatus status, const wxString& details) override;
+  void OnBrowserLaunch(bool found) override;
+
   MasterController* Controller() const { return controller_; }
 
   // The steps asked for, oldest first, e.g. "VerifyIntegrity(/d/a.tgz|qvverify a.tgz|shipped)".
   std::vector<std::string> calls;
+  // The workers' reports, oldest first, e.g. "IntegrityStatus(2)".
+  std::vector<std::string> reports;
+  // The details text of each installation report.
+  std::vector<wxString> installationDetails;
+  // Whether reports go on to the controller, as in the wizard.
+  bool forwardReports = true;
   int progressQueries = 0;
   double progress = 0.25;
   wxString cspVersion;
