@@ -1,0 +1,297 @@
+// The installers with real child processes: the machine's tar and bash, and
+// fakes of pkexec, the installation scripts and the browsers.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include "core/controller_fixture.h"
+#include "harness/sandbox_files.h"
+#include "harness/wait.h"
+#include "install/installer_linux.h"
+#include "system/child_process.h"
+
+using namespace qvtest;
+
+namespace {
+
+const char kPackages[] =
+    "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
+    "qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin";
+
+const std::string kSucceeded = "InstallationFinished(2)";
+const std::string kFailed = "InstallationFinished(3)";
+
+std::string Scratch(const std::string& name) { return ScratchPath("installer/" + name); }
+
+int RunSync(std::vector<std::string> words) {
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  return static_cast<int>(wxExecute(argv.data(), wxEXEC_SYNC));
+}
+
+class InstallerTest : public ControllerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InSandbox());
+    RemoveFile(ScratchPath("installer"));
+    WriteFile(Scratch("bin/pkexec"),
+              "#!/bin/bash\n{ pwd; printf '%s\\n' \"$@\"; } > '" + Scratch("pkexec-record") + "'\n"
+              "case \"$(cat '" + Scratch("pkexec-mode") + "' 2>/dev/null)\" in\n"
+              "  dismiss) echo 'Error executing command as another user: Request dismissed' >&2; exit 126;;\n"
+              "  wait) while [ ! -e '" + Scratch("pkexec-release") + "' ]; do sleep 0.05; done;;\n"
+              "esac\nexec \"$@\"\n",
+              true);
+    oldPath_ = std::getenv("PATH");
+    setenv("PATH", (Scratch("bin") + ":" + oldPath_).c_str(), 1);
+    Create([](ScriptedModel& m) { m.forwardReports = false; });
+    installer_ = std::make_unique<Installer>(model);
+  }
+  void TearDown() override {
+    installer_.reset();
+    ChildProcess::WaitForAbandoned();
+    setenv("PATH", oldPath_.c_str(), 1);
+    ControllerFixture::TearDown();
+  }
+
+  // Packs a distribution whose top directory holds install.sh with `body`.
+  std::string MakeArchive(const std::string& archiveName, const std::string& topDir, const std::string& body) {
+    WriteFile(Scratch("src/" + topDir + "/install.sh"),
+              "#!/bin/bash\necho ran > '" + Scratch("script-ran") + "'\n" + body + "\n", true);
+    WriteFile(Scratch("src/" + topDir + "/qvcsp-base.deb"), "package");
+    WriteFile(Scratch("dl/.keep"), "");
+    EXPECT_EQ(RunSync({"tar", "czf", Scratch("dl/" + archiveName), "-C", Scratch("src"), topDir}), 0);
+    RemoveFile(Scratch("src"));
+    return Scratch("dl/" + archiveName);
+  }
+
+  // Runs one installation step and returns its report.
+  std::string Finish(const std::function<void()>& start) {
+    const size_t before = model->reports.size();
+    start();
+    EXPECT_TRUE(WaitFor([&] { return model->reports.size() > before; }, 30s));
+    return model->reports.size() > before ? model->reports.back() : "no report";
+  }
+
+  std::string InstallCsp(const std::string& archive) {
+    return Finish([&] { installer_->InstallCsp(wxString::FromUTF8(archive)); });
+  }
+
+  std::string Details() const { return model->installationDetails.back().utf8_string(); }
+
+  std::unique_ptr<Installer> installer_;
+  std::string oldPath_;
+};
+
+struct ScriptCase {
+  const char* name;
+  const char* body;
+  const char* pkexecMode;
+  std::string report;
+  bool scriptRan;
+};
+
+class CspInstallTest : public InstallerTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(CspInstallTest, ReportsTheScriptsOutcome) {
+  const ScriptCase& c = GetParam();
+  WriteFile(Scratch("pkexec-mode"), c.pkexecMode);
+  const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0", c.body);
+  EXPECT_EQ(InstallCsp(archive), c.report);
+  EXPECT_EQ(Exists(Scratch("script-ran")), c.scriptRan);
+  EXPECT_EQ(ReadFile(Scratch("pkexec-record")),
+            Scratch("dl/qvcsp 5.0") + "\n" + Scratch("dl/qvcsp 5.0/install.sh") + "\n--yes\nkc1\n" +
+                [] {
+                  std::string lines = kPackages;
+                  for (char& ch : lines) {
+                    if (ch == ' ') ch = '\n';
+                  }
+                  return lines + "\n";
+                }());
+}
+
+const ScriptCase kScripts[] = {
+    {"Installed", "exit 0", "run", kSucceeded, true},
+    {"NoTemporaryDirectory", "exit 111", "run", "InstallationFinished(5)", true},
+    {"NoSource", "exit 112", "run", "InstallationFinished(4)", true},
+    {"SameOrNewer", "exit 113", "run", "InstallationFinished(6)", true},
+    {"ScriptFails", "echo 'dpkg: error' >&2; exit 1", "run", kFailed, true},
+    {"ExitThreeOnLinux", "exit 3", "run", kFailed, true},
+    {"AuthenticationDismissed", "exit 0", "dismiss", kFailed, false},
+    {"ScriptKilled", "kill -KILL $$", "run", kFailed, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CspInstallTest, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+TEST_F(InstallerTest, LogHoldsBothCommandsAndTheirOutputInOrder) {
+  const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0",
+                                          "echo 'Selecting qvcsp-base'; echo 'warning: old key' >&2; "
+                                          "printf 'Setting up qvcsp-base'; printf 'last error' >&2; exit 0");
+  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  EXPECT_EQ(Details(), "Current command:\ntar xf " + archive + "\nOutput:\n" + "Current command:\npkexec " +
+                           Scratch("dl/qvcsp 5.0/install.sh") + " --yes kc1 " + kPackages + "\nOutput:\n" +
+                           "Selecting qvcsp-base\nSetting up qvcsp-base\nwarning: old key\nlast error\n");
+}
+
+TEST_F(InstallerTest, ScriptWritingTenMebibytesEndsWithAllOfItLogged) {
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp",
+                                          "head -c 10485760 /dev/zero | tr '\\0' 'y'; echo; "
+                                          "head -c 1048576 /dev/zero | tr '\\0' 'e' >&2; exit 0");
+  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  const std::string details = Details();
+  const std::string output = details.substr(details.rfind("Output:\n") + 8);
+  EXPECT_EQ(output, std::string(10485760, 'y') + "\n" + std::string(1048576, 'e') + "\n");
+}
+
+TEST_F(InstallerTest, TwoExtensionsLeaveTheFirstOnTheUnpackedDirectory) {
+  const std::string archive = MakeArchive("qvcsp 5.0.tar.gz", "qvcsp 5.0.tar", "exit 0");
+  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  EXPECT_TRUE(Exists(Scratch("script-ran")));
+}
+
+TEST_F(InstallerTest, DamagedArchiveNeverReachesTheRootPrompt) {
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  const std::string whole = ReadFile(archive);
+  WriteFile(archive, whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(InstallCsp(archive), kFailed);
+  EXPECT_FALSE(Exists(Scratch("pkexec-record")));
+  const std::string details = Details();
+  EXPECT_EQ(details.find("Current command:\ntar xf " + archive + "\nOutput:\n"), 0u) << details;
+  EXPECT_NE(details.find("tar:"), std::string::npos) << details;
+  EXPECT_EQ(details.find("pkexec"), std::string::npos) << details;
+}
+
+TEST_F(InstallerTest, MissingArchiveFailsWithTheLog) {
+  EXPECT_EQ(InstallCsp(Scratch("dl/none.tgz")), kFailed);
+  EXPECT_FALSE(Exists(Scratch("pkexec-record")));
+  EXPECT_NE(Details().find("Current command:\ntar xf "), std::string::npos);
+}
+
+TEST_F(InstallerTest, CleanupRemovesOnlyWhatTheRunUnpacked) {
+  installer_->Cleanup();  // before any installation: nothing to do
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  EXPECT_TRUE(Exists(Scratch("dl/qvcsp/install.sh")));
+  installer_->Cleanup();
+  EXPECT_FALSE(Exists(Scratch("dl/qvcsp")));
+  EXPECT_TRUE(Exists(archive)) << "the archive stays";
+}
+
+TEST_F(InstallerTest, CleanupLeavesADirectoryThatWasThereBefore) {
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  WriteFile(Scratch("dl/qvcsp/my notes.txt"), "the user's own file");
+  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  installer_->Cleanup();
+  EXPECT_EQ(ReadFile(Scratch("dl/qvcsp/my notes.txt")), "the user's own file");
+}
+
+TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
+  WriteFile(Scratch("pkexec-mode"), "wait");
+  const std::string archive =
+      MakeArchive("qvcsp.tgz", "qvcsp", "head -c 1048576 /dev/zero; echo done > '" + Scratch("finished") + "'");
+  installer_->InstallCsp(wxString::FromUTF8(archive));
+  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("pkexec-record")); }));
+  // The window closes: cleanup must not pull the directory away, and the
+  // wizard ends while the root installation still runs.
+  installer_->Cleanup();
+  EXPECT_TRUE(Exists(Scratch("dl/qvcsp/install.sh")));
+  installer_.reset();
+  WriteFile(Scratch("pkexec-release"), "");
+  ChildProcess::WaitForAbandoned();
+  EXPECT_EQ(ReadFile(Scratch("finished")), "done\n") << "the installation ran to its end";
+  EXPECT_TRUE(model->reports.empty()) << "nothing reports to a closed wizard";
+}
+
+struct BrowserScriptCase {
+  const char* name;
+  int exitCode;
+  bool writesLog;
+  std::string report;
+};
+
+class BrowserInstallTest : public InstallerTest, public ::testing::WithParamInterface<BrowserScriptCase> {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    WriteFile(Scratch("cwd/.keep"), "");
+    ASSERT_EQ(chdir(Scratch("cwd").c_str()), 0);
+    StartRun(BrowserOption::Yandex);
+    AtBrowserInstall()(*this);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(std::getenv("QV_BINARY_DIR")), 0);
+    InstallerTest::TearDown();
+  }
+};
+
+TEST_P(BrowserInstallTest, ScriptInTheWorkingDirectoryInstallsThePackage) {
+  const BrowserScriptCase& c = GetParam();
+  WriteFile(Scratch("cwd/install_browser_linux.sh"),
+            "printf '%s\\n' \"$@\" > '" + Scratch("browser-args") + "'\n" +
+                (c.writesLog ? "echo \"Installing $1\" > qvmaster.log\necho 'apt: done' >> qvmaster.log\n" : "") +
+                "echo 'to the terminal only'\nexit " + std::to_string(c.exitCode) + "\n");
+  const std::string package = Scratch("dl/Yandex Browser 'corp' $(id).deb");
+  EXPECT_EQ(Finish([&] { installer_->InstallBrowser(wxString::FromUTF8(package)); }), c.report);
+  EXPECT_EQ(ReadFile(Scratch("browser-args")), package + "\n") << "the package path is one argument";
+  EXPECT_EQ(Details(), "Current command:\n/bin/bash install_browser_linux.sh " + package + "\nOutput:\n" +
+                           (c.writesLog ? "Installing " + package + "\napt: done\n" : ""));
+}
+
+const BrowserScriptCase kBrowserScripts[] = {
+    {"Installed", 0, true, kSucceeded},
+    {"SameOrNewer", 113, true, "InstallationFinished(6)"},
+    {"AlreadyInstalled", 114, true, "InstallationFinished(7)"},
+    {"Fails", 1, true, kFailed},
+    {"FailsWithoutLog", 1, false, kFailed},
+    {"NoTemporaryDirectory", 111, false, "InstallationFinished(5)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BrowserInstallTest, ::testing::ValuesIn(kBrowserScripts),
+                         [](const ::testing::TestParamInfo<BrowserScriptCase>& info) { return info.param.name; });
+
+struct ProbeCase {
+  const char* name;
+  const char* first;   // script body of /usr/bin/yandex-browser, nullptr: absent
+  const char* second;  // script body of /usr/bin/yandex-browser-stable
+  const char* version;
+};
+
+class VersionProbeTest : public InstallerTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(VersionProbeTest, FirstCandidateThatAnswersGivesTheVersion) {
+  const ProbeCase& c = GetParam();
+  for (const auto& [path, body] : {std::pair{"/usr/bin/yandex-browser", c.first},
+                                   std::pair{"/usr/bin/yandex-browser-stable", c.second}}) {
+    if (body == nullptr) {
+      RemoveFile(path);
+    } else {
+      WriteFile(path, std::string("#!/bin/bash\n") + body + "\n", true);
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(installer_->GetYandexBrowserVersion().utf8_string(), c.version);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "a hung browser must not freeze the wizard";
+  RemoveFile("/usr/bin/yandex-browser");
+  RemoveFile("/usr/bin/yandex-browser-stable");
+}
+
+const ProbeCase kProbes[] = {
+    {"FirstAnswers", "echo 'Yandex 23.9.1.962 corp'", "echo 'Yandex 99.0'", "23.9.1.962"},
+    {"ErrorsAreDiscarded", "echo 'noise' >&2; echo 'Yandex 24.1.0'", nullptr, "24.1.0"},
+    {"SilentFirstLetsTheSecondDecide", "exit 0", "echo 'Yandex 22.0.0.0'", "22.0.0.0"},
+    {"MissingFirst", nullptr, "echo 'Yandex 21.11.5'", "21.11.5"},
+    {"HungFirst", "sleep 600", "echo 'Yandex 23.1'", "23.1"},
+    {"FirstWritesForeverOnOneLine", "yes 'a b c' | tr -d '\\n'", "echo 'Yandex 23.2'", "23.2"},
+    {"None", nullptr, nullptr, ""},
+    {"LastLineWithoutBlank", "echo 'Yandex 23.1'; echo done", nullptr, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Browsers, VersionProbeTest, ::testing::ValuesIn(kProbes),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+
+}  // namespace
