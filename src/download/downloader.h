@@ -1,6 +1,8 @@
 #pragma once
 #include <wx/event.h>
+#include <wx/longlong.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 #include <wx/webrequest.h>
 
 class MasterModel;
@@ -39,6 +41,12 @@ class Downloader : public wxEvtHandler {
   // Releases the current request, which lets the toolkit delete its
   // temporary file, and reports the failure.
   void Fail(const wxString& error);
+  void FailAtStart(const wxString& error);
+  // Whether the downloads directory holds `bytes` more with room to spare.
+  bool HasRoomFor(wxLongLong bytes) const;
+  wxString NoRoomText() const;
+  // Cancels a file download before it fills the disk.
+  void OnSpaceGuard(wxTimerEvent& event);
   // Checks a finished file download and moves it into place.
   bool StoreFile(const wxWebRequestEvent& event, wxString* error);
 
@@ -49,4 +57,7 @@ class Downloader : public wxEvtHandler {
   wxString version_;
   wxString integrityData_;
   RequestRelay* relay_;
+  wxTimer spaceGuard_;
+  // The reason for a cancel of the downloader's own.
+  wxString guardFailure_;
 };

@@ -6,7 +6,8 @@
 # command changes there vanishes with the sandbox. Nothing outside changes.
 #
 # The command sees QV_SANDBOX_STATE (scratch directory), QV_SERVICE_LOG (the
-# service's record of requests) and QV_TEST_CA (the test CA certificate).
+# service's record of requests), QV_TEST_CA (the test CA certificate) and
+# QV_PORT_UNTRUSTED / QV_PORT_WRONG_NAME (listeners with bad certificates).
 set -euo pipefail
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
@@ -35,32 +36,49 @@ for dir in /etc /opt /usr; do
   mount -t overlay overlay -o "lowerdir=$dir,upperdir=$state/upper$dir,workdir=$state/work$dir" "$dir"
 done
 
-make_certificates() {
-  local pki=$state/pki san
-  mkdir -p "$pki"
-  san=$(printf 'DNS:%s,' "${hosts[@]}")
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quenvar Master Test CA" \
-    -keyout "$pki/ca.key" -out "$pki/ca.crt" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=${hosts[0]}" \
-    -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
-  openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.crt" -CAkey "$pki/ca.key" -CAcreateserial \
-    -days 2 -extfile <(printf 'subjectAltName=%s\n' "${san%,}") -out "$pki/server.crt" 2>/dev/null
+pki=$state/pki
+mkdir -p "$pki"
+
+# make_ca NAME: a self-signed CA in $pki/NAME.crt and .key.
+make_ca() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quenvar Master Test $1" \
+    -keyout "$pki/$1.key" -out "$pki/$1.crt" 2>/dev/null
 }
-make_certificates
+
+# issue CA NAME HOST...: a server certificate for the hosts, signed by CA.
+issue() {
+  local ca=$1 name=$2 san
+  shift 2
+  san=$(printf 'DNS:%s,' "$@")
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$1" -keyout "$pki/$name.key" -out "$pki/$name.csr" 2>/dev/null
+  openssl x509 -req -in "$pki/$name.csr" -CA "$pki/$ca.crt" -CAkey "$pki/$ca.key" -CAcreateserial \
+    -days 2 -extfile <(printf 'subjectAltName=%s\n' "${san%,}") -out "$pki/$name.crt" 2>/dev/null
+}
+
+make_ca ca
+make_ca other-ca
+issue ca server "${hosts[@]}"
+issue other-ca untrusted "${hosts[@]}"
+issue ca wrong-name other.example
 
 # Only the test CA is trusted in here, with peer verification on as ever.
-cp "$state/pki/ca.crt" /etc/ssl/certs/ca-certificates.crt
+cp "$pki/ca.crt" /etc/ssl/certs/ca-certificates.crt
 {
   echo "127.0.0.1 localhost"
   for host in "${hosts[@]}"; do echo "127.0.0.1 $host"; done
 } >/etc/hosts
 
 mkdir -p "$state/home"
-export HOME=$state/home QV_SANDBOX_STATE=$state QV_SERVICE_LOG=$state/requests.jsonl QV_TEST_CA=$state/pki/ca.crt
+export HOME=$state/home QV_SANDBOX_STATE=$state QV_SERVICE_LOG=$state/requests.jsonl QV_TEST_CA=$pki/ca.crt
+# Ports of the service that answer with a certificate of another CA, and
+# with one that names another host.
+export QV_PORT_UNTRUSTED=8443 QV_PORT_WRONG_NAME=9443
 : >"$QV_SERVICE_LOG"
 
-python3 "$here/../service/https_service.py" --cert "$state/pki/server.crt" --key "$state/pki/server.key" \
-  --log "$QV_SERVICE_LOG" >"$state/service.out" 2>&1 &
+python3 "$here/../service/https_service.py" --log "$QV_SERVICE_LOG" \
+  --listen "443:$pki/server.crt:$pki/server.key" \
+  --listen "$QV_PORT_UNTRUSTED:$pki/untrusted.crt:$pki/untrusted.key" \
+  --listen "$QV_PORT_WRONG_NAME:$pki/wrong-name.crt:$pki/wrong-name.key" >"$state/service.out" 2>&1 &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q ready "$state/service.out" 2>/dev/null && break

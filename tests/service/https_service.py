@@ -6,10 +6,13 @@ what really went over the wire (method, headers, body, the TLS suites the
 client offered)."""
 
 import argparse
+import gzip
 import json
+import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -67,7 +70,9 @@ class Handler(BaseHTTPRequestHandler):
     def _route(self):
         body = self._body()
         self._record(body)
-        route = ROUTES.get(self.path.split("?", 1)[0])
+        path = self.path.split("?", 1)[0]
+        route = next((handler for prefix, handler in ROUTES.items()
+                      if path == prefix or (prefix.endswith("/") and path.startswith(prefix))), None)
         if route is None:
             self._reply(404, [("Content-Type", "text/plain")], b"not found\n")
             return
@@ -82,30 +87,106 @@ def healthz(handler, _body):
     handler._reply(200, [("Content-Type", "text/plain")], b"ok\n")
 
 
-# Routes by path; later parts of the test suite add theirs here.
+def query(handler):
+    return dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(handler.path).query, keep_blank_values=True))
+
+
+def getlink(handler, _body):
+    """The download service: 204 with the distribution's version, its
+    verification command and the archive's address. Query parameters change
+    the answer: status, version, signature, link, nolink, delay (seconds)."""
+    q = query(handler)
+    time.sleep(float(q.get("delay", "0")))
+    headers = [("Version", q.get("version", "5.0.13000")),
+               ("Signature", q.get("signature", 'qvverify -check "qvcsp-5.0.13000-linux-amd64.tgz"'))]
+    if "nolink" not in q:
+        headers.append(("Download-Link", q.get("link", "https://www.quenvar.ru/files/qvcsp-5.0.13000-linux-amd64.tgz")))
+    handler._reply(int(q.get("status", "204")), headers)
+
+
+def content(size):
+    """The bytes of a served file: a pattern that no truncation or shift
+    can reproduce."""
+    pattern = bytes(i % 251 for i in range(251))
+    whole, rest = divmod(size, len(pattern))
+    return pattern * whole + pattern[:rest]
+
+
+def files(handler, _body):
+    """A file behind a link. Query parameters: size (bytes sent), declare
+    (Content-Length sent, default size), nolength, disposition
+    (Content-Disposition), status, drop (bytes sent before the connection
+    drops), delay (seconds before each 64 KiB), gzip, redirect."""
+    q = query(handler)
+    if "redirect" in q:
+        handler._reply(int(q.get("status", "302")), [("Location", q["redirect"])])
+        return
+    body = content(int(q.get("size", "65536")))
+    status = int(q.get("status", "200"))
+    handler.send_response(status)
+    handler.send_header("Content-Type", "application/octet-stream")
+    if "disposition" in q:
+        # Sent as UTF-8 bytes, as servers do with names in other scripts.
+        handler.send_header("Content-Disposition", q["disposition"].encode("utf-8").decode("latin-1"))
+    if "gzip" in q:
+        body = gzip.compress(body)
+        handler.send_header("Content-Encoding", "gzip")
+    if "nolength" in q or "declare" in q:
+        # The end of what is sent is where the connection ends.
+        handler.send_header("Connection", "close")
+        handler.close_connection = True
+    if "nolength" not in q:
+        handler.send_header("Content-Length", q.get("declare", str(len(body))))
+    handler.end_headers()
+    limit = int(q.get("drop", len(body)))
+    delay = float(q.get("delay", "0"))
+    for start in range(0, min(limit, len(body)), 65536):
+        if delay:
+            time.sleep(delay)
+        handler.wfile.write(body[start:min(start + 65536, limit)])
+    if limit < len(body) or handler.close_connection:
+        handler.wfile.flush()
+        handler.connection.shutdown(socket.SHUT_RDWR)
+        handler.close_connection = True
+
+
+# Routes by path prefix.
 ROUTES = {
     "/healthz": healthz,
+    "/products/csp/downloads/v1/getlink": getlink,
+    "/files/": files,
 }
+
+
+def serve(port, cert, key, recorder):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    # Accept whatever the client offers, so that the record shows its list.
+    context.set_ciphers("ALL:@SECLEVEL=0")
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    server.recorder = recorder
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return thread
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--listen", action="append", required=True, metavar="PORT:CERT:KEY",
+                        help="a port and the certificate it answers with")
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
 
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    # Accept whatever the client offers, so that the record shows its list.
-    context.set_ciphers("ALL:@SECLEVEL=0")
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
-    server.recorder = Recorder(args.log)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    recorder = Recorder(args.log)
+    threads = []
+    for listen in args.listen:
+        port, cert, key = listen.split(":", 2)
+        threads.append(serve(int(port), cert, key, recorder))
     print("ready", flush=True)
-    server.serve_forever()
+    for thread in threads:
+        thread.join()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,391 @@
+// The download service client over real HTTPS against the sandbox's
+// service: the link request, file downloads, their faults and cancelling.
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "core/controller_fixture.h"
+#include "download/downloader.h"
+#include "harness/sandbox_files.h"
+#include "harness/wait.h"
+
+using namespace qvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSite[] = "https://www.quenvar.ru";
+
+// The bytes the service sends for a file of `size` bytes.
+std::string Content(size_t size) {
+  std::string pattern;
+  for (int i = 0; i < 251; ++i) pattern += static_cast<char>(i);
+  std::string body;
+  while (body.size() + pattern.size() <= size) body += pattern;
+  return body + pattern.substr(0, size - body.size());
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::vector<std::string> ServiceRecords() {
+  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+class DownloaderTest : public ControllerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InSandbox());
+    downloads_ = std::string(std::getenv("HOME")) + "/Загрузки";
+    umount2(downloads_.c_str(), MNT_DETACH);
+    RemoveFile(downloads_);
+    WriteFile(downloads_ + "/.keep", "");
+    RemoveFile("/etc/astra_version");
+    tmpBefore_ = Listing("/tmp");
+    Create([](ScriptedModel& m) { m.forwardReports = false; });
+    downloader_ = std::make_unique<Downloader>(model);
+    downloader_->SetBasePath(wxString::FromUTF8(downloads_));
+  }
+  void TearDown() override {
+    downloader_.reset();
+    Settle();
+    umount2(downloads_.c_str(), MNT_DETACH);
+    ControllerFixture::TearDown();
+  }
+
+  // Runs one download operation to its single report.
+  std::string Run(const std::function<void()>& start) {
+    const size_t before = model->reports.size();
+    start();
+    EXPECT_TRUE(WaitFor([&] { return model->reports.size() > before; }, 30s));
+    PumpFor(100ms);
+    EXPECT_EQ(model->reports.size(), before + 1) << "exactly one report per attempt";
+    return model->reports.size() > before ? model->reports[before] : "no report";
+  }
+
+  std::string DownloadFile(const std::string& url) {
+    return Run([&] { downloader_->DownloadFile(wxString::FromUTF8(url)); });
+  }
+
+  std::string GetLink(const std::string& query, const std::string& form = "channel=0&name=Ivan") {
+    return Run([&] {
+      downloader_->GetLinkAndDownloadCsp(wxString(kSite) + "/products/csp/downloads/v1/getlink" + query,
+                                         wxString::FromUTF8(form));
+    });
+  }
+
+  // What is left in the downloads directory besides the given files.
+  std::set<std::string> Leftovers(std::set<std::string> expected = {}) {
+    expected.insert(".keep");
+    std::set<std::string> left;
+    for (const std::string& name : Listing(downloads_)) {
+      if (!expected.count(name)) left.insert(name);
+    }
+    for (const std::string& name : Listing("/tmp")) {
+      if (!tmpBefore_.count(name) && name.rfind("wxd", 0) == 0) left.insert("/tmp/" + name);
+    }
+    return left;
+  }
+
+  std::string downloads_;
+  std::set<std::string> tmpBefore_;
+  std::unique_ptr<Downloader> downloader_;
+};
+
+struct FileCase {
+  const char* name;
+  std::string path;      // on the maker's site
+  std::string stored;    // file name in the downloads directory; empty: a failure
+  size_t size;           // bytes of the stored file
+  std::string failure;   // start of the failure report
+};
+
+const std::string kOk = "DownloadSucceeded";
+
+class FileDownloadTest : public DownloaderTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileDownloadTest, StoresTheFileOrReportsWhy) {
+  const FileCase& c = GetParam();
+  const std::string report = DownloadFile(kSite + c.path);
+  if (c.stored.empty()) {
+    EXPECT_EQ(report.rfind("DownloadFailed(" + c.failure, 0), 0u) << report;
+    EXPECT_EQ(Leftovers(), std::set<std::string>{}) << "no partial or temporary file";
+    return;
+  }
+  ASSERT_EQ(report, kOk);
+  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), downloads_ + "/" + c.stored);
+  EXPECT_EQ(ReadFile(downloads_ + "/" + c.stored), Content(c.size));
+  EXPECT_EQ(Leftovers({c.stored}), std::set<std::string>{});
+}
+
+const FileCase kFiles[] = {
+    {"Plain", "/files/qvcsp.tgz?size=200000", "qvcsp.tgz", 200000, ""},
+    {"Empty", "/files/empty.deb?size=0", "empty.deb", 0, ""},
+    {"NoDeclaredLength", "/files/qvcsp.tgz?size=150000&nolength=1", "qvcsp.tgz", 150000, ""},
+    {"GzipEncoded", "/files/qvcsp.tgz?size=300000&gzip=1", "qvcsp.tgz", 300000, ""},
+    {"DeclaredLargerThanSent", "/files/qvcsp.tgz?size=1000&declare=5000", "", 0, ""},
+    {"DroppedMidBody", "/files/qvcsp.tgz?size=2000000&drop=300000", "", 0, ""},
+    {"NotFound", "/files/qvcsp.tgz?status=404", "", 0, "Error: Not Found (404)"},
+    {"ServerError", "/files/qvcsp.tgz?status=500", "", 0, "Error: Internal Server Error (500)"},
+    {"Unauthorized", "/files/qvcsp.tgz?status=401", "", 0, "The server answered with HTTP status 401"},
+    {"PartialContentIsNotTheFile", "/files/qvcsp.tgz?status=206", "", 0, "The server answered with HTTP status 206"},
+    {"RedirectFollowed", "/files/old?redirect=https://www.quenvar.ru/files/yandex.deb%3Fsize%3D7000", "yandex.deb",
+     7000, ""},
+    {"RedirectWithoutLocation", "/files/old?redirect=&status=302", "", 0, "The server answered with HTTP status 302"},
+    {"DispositionWithBlanks", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22qvcsp%205.0.tgz%22",
+     "qvcsp 5.0.tgz", 100, ""},
+    {"DispositionWithDirectories", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%2F..%2Fetc%2Fcron.d%2Fqv%22",
+     "qv", 100, ""},
+    {"DispositionOfOnlyTraversal", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%22", "", 0,
+     "The server suggested no usable file name."},
+    {"DispositionOfCyrillicLetters",
+     "/files/x?size=100&disposition=attachment%3B%20filename%3D%22%D0%9A%D0%B2%D0%B5%D0%BD%D0%B2%D0%B0%D1%80.tgz%22",
+     "Квенвар.tgz", 100, ""},
+    {"EscapedNameInTheAddress", "/files/%D0%9A%D0%B2%D0%B5%D0%BD%20csp.tgz?size=100", "Квен csp.tgz", 100, ""},
+    {"AddressWithoutName", "/files/?size=100", "", 0, "The server suggested no usable file name."},
+    {"EscapedSeparatorInTheAddress", "/files/..%2F..%2Fetc%2Fqv.tgz?size=100", "qv.tgz", 100, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Service, FileDownloadTest, ::testing::ValuesIn(kFiles),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+TEST_F(DownloaderTest, DroppedConnectionIsAnIncompleteDownload) {
+  EXPECT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=2000000&drop=300000")),
+            "DownloadFailed(The download was incomplete: 300000 of 2000000 bytes received.)");
+}
+
+TEST_F(DownloaderTest, ExistingFileOfTheNameIsReplaced) {
+  WriteFile(downloads_ + "/qvcsp.tgz", "an older download");
+  ASSERT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=5000")), kOk);
+  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp.tgz"), Content(5000));
+}
+
+TEST_F(DownloaderTest, DirectoryStandingAtTheNameIsAFailureNamingIt) {
+  WriteFile(downloads_ + "/qvcsp.tgz/inside", "user data");
+  const std::string report = DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=5000"));
+  EXPECT_EQ(report, "DownloadFailed(Could not save the download as " + downloads_ + "/qvcsp.tgz.)");
+  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp.tgz/inside"), "user data");
+  EXPECT_EQ(Leftovers({"qvcsp.tgz"}), std::set<std::string>{});
+}
+
+TEST_F(DownloaderTest, MissingOrReadOnlyDownloadsDirectoryIsAFailureNamingIt) {
+  downloader_->SetBasePath(wxString::FromUTF8(downloads_ + "/missing"));
+  EXPECT_EQ(DownloadFile(kSite + std::string("/files/a.tgz")),
+            "DownloadFailed(Cannot save files in " + downloads_ + "/missing.)");
+  ASSERT_EQ(mount("tmpfs", downloads_.c_str(), "tmpfs", MS_RDONLY, "size=1m"), 0);
+  downloader_->SetBasePath(wxString::FromUTF8(downloads_));
+  EXPECT_EQ(DownloadFile(kSite + std::string("/files/a.tgz")), "DownloadFailed(Cannot save files in " + downloads_ + ".)");
+}
+
+struct DiskCase {
+  const char* name;
+  const char* diskSize;
+  std::string query;
+};
+
+class FullDiskTest : public DownloaderTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(FullDiskTest, StopsBeforeTheDiskIsFullAndNamesTheDirectory) {
+  ASSERT_EQ(mount("tmpfs", downloads_.c_str(), "tmpfs", 0, GetParam().diskSize), 0);
+  EXPECT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?") + GetParam().query),
+            "DownloadFailed(There is not enough free space in " + downloads_ + ".)");
+  EXPECT_EQ(Listing(downloads_), std::set<std::string>{});
+}
+
+const DiskCase kDisks[] = {
+    {"AlmostFullAtTheStart", "size=1m", "size=3000000"},
+    {"AlmostFullAtTheStartUnknownSize", "size=1m", "size=3000000&nolength=1"},
+    {"DeclaredLargerThanTheRoom", "size=24m", "size=40000000&delay=0.01"},
+    {"UnknownSizeFillingTheDisk", "size=24m", "size=40000000&nolength=1&delay=0.01"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDisks),
+                         [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+struct LinkCase {
+  const char* name;
+  std::string query;
+  std::string report;
+  bool stored;  // version and integrity data taken from the answer
+};
+
+class LinkRequestTest : public DownloaderTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkRequestTest, AnswersOtherThan204WithALinkFail) {
+  const LinkCase& c = GetParam();
+  EXPECT_EQ(GetLink(c.query).rfind(c.report, 0), 0u) << model->reports.back();
+  EXPECT_EQ(downloader_->GetVersion(), c.stored ? "5.0.13000" : "");
+  EXPECT_EQ(downloader_->GetIntegrityData(), c.stored ? "qvverify -check \"qvcsp-5.0.13000-linux-amd64.tgz\"" : "");
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+const LinkCase kLinks[] = {
+    {"OkInsteadOfNoContent", "?status=200", "DownloadFailed(The server answered with HTTP status 200", false},
+    {"NoDownloadLink", "?nolink=1", "DownloadFailed(The download service sent no download address.)", true},
+    {"LinkToAMissingFile", "?link=https://www.quenvar.ru/files/x%3Fstatus%3D404", "DownloadFailed(Error: Not Found",
+     true},
+    {"Redirect", "?status=302", "DownloadFailed(The server answered with HTTP status 302", false},
+    {"Unauthorized", "?status=401", "DownloadFailed(The server answered with HTTP status 401", false},
+    {"NotFound", "?status=404", "DownloadFailed(Error: Not Found (404)", false},
+    {"ServerError", "?status=500", "DownloadFailed(Error: Internal Server Error (500)", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Service, LinkRequestTest, ::testing::ValuesIn(kLinks),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
+  ASSERT_EQ(GetLink("?version=5.0.14000&signature=qvverify%20-c%20a.tgz&link=https://www.quenvar.ru/files/"
+                    "qvcsp-5.0.14000.tgz%3Fsize%3D250000",
+                    "channel=0&name=%D0%98%D0%B2%D0%B0%D0%BD&email=a%40b.ru&os=linux&installer=deb"),
+            kOk);
+  EXPECT_EQ(downloader_->GetVersion(), "5.0.14000");
+  EXPECT_EQ(downloader_->GetIntegrityData(), "qvverify -c a.tgz");
+  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), downloads_ + "/qvcsp-5.0.14000.tgz");
+  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp-5.0.14000.tgz"), Content(250000));
+  const std::vector<std::string> records = ServiceRecords();
+  ASSERT_GE(records.size(), 2u);
+  const std::string& link = records[records.size() - 2];
+  EXPECT_NE(link.find("\"method\": \"POST\""), std::string::npos) << link;
+  EXPECT_NE(link.find("\"Content-Type\": \"application/x-www-form-urlencoded"), std::string::npos) << link;
+  EXPECT_NE(link.find("\"form\": [[\"channel\", \"0\"], [\"name\", \"Иван\"], [\"email\", \"a@b.ru\"], [\"os\", "
+                      "\"linux\"], [\"installer\", \"deb\"]]"),
+            std::string::npos)
+      << link;
+  EXPECT_NE(records.back().find("\"method\": \"GET\""), std::string::npos) << records.back();
+}
+
+TEST_F(DownloaderTest, EmptyFormSendsNoBody) {
+  GetLink("?status=200", "");
+  const std::string link = ServiceRecords().back();
+  EXPECT_NE(link.find("\"body\": \"\""), std::string::npos) << link;
+  EXPECT_EQ(link.find("\"Content-Type\""), std::string::npos) << link;
+}
+
+struct TransportCase {
+  const char* name;
+  std::string url;
+};
+
+class TransportFaultTest : public DownloaderTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(TransportFaultTest, FailsWithTheTransportsReason) {
+  const std::string report = DownloadFile(GetParam().url);
+  EXPECT_EQ(report.rfind("DownloadFailed(", 0), 0u) << report;
+  EXPECT_GT(report.size(), std::string("DownloadFailed()").size()) << "the user learns why";
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+const TransportCase kTransport[] = {
+    {"ConnectionRefused", "https://www.quenvar.ru:1/files/a.tgz"},
+    {"CertificateOfAnotherCa", "https://www.quenvar.ru:8443/files/a.tgz"},
+    {"CertificateForAnotherHost", "https://www.quenvar.ru:9443/files/a.tgz"},
+    {"UnknownHost", "https://nowhere.invalid/files/a.tgz"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, TransportFaultTest, ::testing::ValuesIn(kTransport),
+                         [](const ::testing::TestParamInfo<TransportCase>& info) { return info.param.name; });
+
+// The TLS 1.2 suites the client offered on the service's last connections.
+std::set<std::string> OfferedTls12Suites(const std::string& record) {
+  std::set<std::string> suites;
+  const size_t start = record.find("\"suites\": [");
+  size_t pos = record.find('"', start + 11);
+  const size_t end = record.find(']', start);
+  while (pos != std::string::npos && pos < end) {
+    const size_t close = record.find('"', pos + 1);
+    const std::string name = record.substr(pos + 1, close - pos - 1);
+    if (name.rfind("TLS_", 0) != 0) suites.insert(name);
+    pos = record.find('"', close + 1);
+  }
+  return suites;
+}
+
+TEST_F(DownloaderTest, AstraHostsOfferOnlyTheNineSuites) {
+  const std::set<std::string> nine = {
+      "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES256-GCM-SHA384",
+      "ECDHE-RSA-AES256-GCM-SHA384",   "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305",
+      "DHE-RSA-AES128-GCM-SHA256",     "DHE-RSA-AES256-GCM-SHA384",   "DHE-RSA-CHACHA20-POLY1305"};
+  ASSERT_EQ(GetLink(""), kOk);
+  std::vector<std::string> records = ServiceRecords();
+  EXPECT_NE(OfferedTls12Suites(records[records.size() - 2]), nine) << "defaults without the distribution file";
+  EXPECT_GT(OfferedTls12Suites(records.back()).size(), 9u);
+
+  WriteFile("/etc/astra_version", "1.7_x86-64\n");
+  ASSERT_EQ(GetLink(""), kOk);
+  ASSERT_EQ(DownloadFile(kSite + std::string("/files/yandex.deb?size=1000")), kOk);
+  records = ServiceRecords();
+  for (size_t i = records.size() - 3; i < records.size(); ++i) {
+    EXPECT_EQ(OfferedTls12Suites(records[i]), nine) << records[i];
+  }
+  RemoveFile("/etc/astra_version");
+}
+
+TEST_F(DownloaderTest, ProgressFollowsTheDownload) {
+  EXPECT_EQ(downloader_->GetProgress(), 0.0) << "before any request";
+  downloader_->DownloadFile(kSite + wxString("/files/slow.tgz?size=4000000&delay=0.02"));
+  ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.1; }));
+  const double middle = downloader_->GetProgress();
+  EXPECT_LT(middle, 1.0);
+  ASSERT_TRUE(WaitFor([&] { return !model->reports.empty(); }, 30s));
+  EXPECT_EQ(model->reports.back(), kOk);
+
+  downloader_->DownloadFile(kSite + wxString("/files/slow.tgz?size=4000000&delay=0.02&nolength=1"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(downloads_) && Listing(downloads_).size() > 2; }));
+  EXPECT_EQ(downloader_->GetProgress(), 0.0) << "an unknown size";
+  downloader_->CancelDownload();
+  ASSERT_TRUE(WaitFor([&] { return model->reports.size() == 2; }));
+}
+
+struct CancelCase {
+  const char* name;
+  bool duringLink;
+};
+
+class CancelTest : public DownloaderTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, CancelReportsOnceAndLeavesNoFile) {
+  if (GetParam().duringLink) {
+    downloader_->GetLinkAndDownloadCsp(kSite + wxString("/products/csp/downloads/v1/getlink?delay=1"), "channel=0");
+    PumpFor(200ms);
+  } else {
+    downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));
+    ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.0; }));
+  }
+  downloader_->CancelDownload();
+  ASSERT_TRUE(WaitFor([&] { return !model->reports.empty(); }));
+  PumpFor(1500ms);
+  EXPECT_EQ(model->reports.size(), 1u);
+  EXPECT_EQ(model->reports.front().rfind("DownloadFailed(", 0), 0u);
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+  downloader_->CancelDownload();  // nothing runs: nothing happens
+  PumpFor(200ms);
+  EXPECT_EQ(model->reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelTest,
+                         ::testing::Values(CancelCase{"DuringTheLinkRequest", true},
+                                           CancelCase{"DuringTheFileDownload", false}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+TEST_F(DownloaderTest, DestroyedWhileDownloadingCancelsAndIsNeverCalledAgain) {
+  downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));
+  ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.0; }));
+  downloader_.reset();
+  PumpFor(1500ms);
+  EXPECT_TRUE(model->reports.empty());
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+}  // namespace
