@@ -22,7 +22,7 @@ PACKAGES=(
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps openssl gettext python3 imagemagick
-  util-linux iproute2 procps nginx-light curl
+  util-linux iproute2 procps nginx-light curl bc
   fonts-dejavu-core librsvg2-bin locales
 )
 

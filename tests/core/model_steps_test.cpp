@@ -1,6 +1,6 @@
 // The model's steps against the real host: the form that reaches the
-// download service, the choice of verification utility and the browser
-// installation's skip rules.
+// download service and the archive it leads to, the choice of verification
+// utility and the browser installation's skip rules.
 #include <fstream>
 #include <sstream>
 
@@ -37,12 +37,11 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-std::string LastRecord() {
+std::vector<std::string> ServiceRecords() {
   std::ifstream log(std::getenv("QV_SERVICE_LOG"));
-  std::string line;
-  std::string last;
-  while (std::getline(log, line)) last = line;
-  return last;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
 }
 
 struct FormCase {
@@ -60,19 +59,23 @@ TEST_P(CspRequestTest, ServiceReadsExactlyTheTypedValues) {
   PasteInto(window->EmailEntry(), wxString::FromUTF8(c.email));
   const long mark = window->LogEnd();
   Click(window->StartButton());
-  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::Initial && !model->calls.empty(); }));
-  const std::string record = LastRecord();
+  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
+  const std::vector<std::string> records = ServiceRecords();
+  ASSERT_GE(records.size(), 2u);
+  const std::string& record = records[records.size() - 2];
   EXPECT_NE(record.find("\"method\": \"POST\""), std::string::npos) << record;
   EXPECT_NE(record.find("\"path\": \"/products/csp/downloads/v1/getlink\""), std::string::npos) << record;
   EXPECT_NE(record.find("\"Content-Type\": \"application/x-www-form-urlencoded"), std::string::npos) << record;
   const std::string form = "\"form\": [[\"channel\", \"0\"], [\"name\", " + Json(c.name) + "], [\"email\", " +
                            Json(c.email) + "], [\"os\", \"linux\"], [\"installer\", \"deb\"]]";
   EXPECT_NE(record.find(form), std::string::npos) << record << "\nexpected " << form;
-  // The service has no link for this run yet: the user reads why.
-  EXPECT_EQ(window->ColouredLog(mark),
-            "[P]Installation log:\n[R]Error while downloading Quenvar CSP\n"
-            "Error: Not Found (404)\n"
-            "Download failed. Please check your credentials and Internet connection.\n");
+  // The archive behind the link lands in the downloads directory.
+  const std::string archive = std::string(std::getenv("HOME")) + "/qvcsp-5.0.13000-linux-amd64.tgz";
+  EXPECT_EQ(window->ColouredLog(mark), "[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: " +
+                                           archive + "\nVerifying integrity with command:\n"
+                                           "\"qvverify -check \"qvcsp-5.0.13000-linux-amd64.tgz\"\"\n");
+  EXPECT_TRUE(Exists(archive));
+  RemoveFile(archive);
 }
 
 const FormCase kForms[] = {

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Prints the wizard's figures as a table. Each figure is measured side by
+# side with its reference in one run, inside the test sandbox, against
+# nginx serving files over TLS on loopback.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
+  # shellcheck source=../scripts/common.sh
+  . "$root/scripts/common.sh"
+  qv_build normal >/dev/null
+  exec "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@"
+fi
+
+bench=$root/build/normal/bench/download_benchmark
+work=$QV_SANDBOX_STATE/bench
+mkdir -p "$work/files" "$work/nginx" "$work/downloads" "$work/other-fs"
+head -c $((16 << 20)) /dev/urandom >"$work/files/small.bin"
+head -c $((512 << 20)) /dev/urandom >"$work/files/large.bin"
+
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events {}
+http {
+  access_log off;
+  client_body_temp_path $work/nginx;
+  sendfile on;
+  server {
+    listen 127.0.0.1:8444 ssl;
+    server_name www.quenvar.ru;
+    ssl_certificate $QV_SANDBOX_STATE/pki/server.crt;
+    ssl_certificate_key $QV_SANDBOX_STATE/pki/server.key;
+    root $work/files;
+  }
+}
+CONF
+nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+trap 'kill $nginx_pid 2>/dev/null; wait $nginx_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  curl -sS -o /dev/null https://www.quenvar.ru:8444/small.bin 2>/dev/null && break
+  sleep 0.05
+done
+
+url=https://www.quenvar.ru:8444
+mib() { echo "scale=1; $1 / 1048576" | bc; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# wizard FILE DIR: seconds, bytes and peak KiB of one download with the wizard.
+wizard() { "$bench" "$url/$1" "$2"; }
+# curl_run FILE DIR: seconds of one download with curl.
+curl_run() {
+  local start end
+  start=$(date +%s.%N)
+  curl -sS -o "$2/$1" "$url/$1"
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
+wizard_rates=()
+curl_rates=()
+size=$((512 << 20))
+for _ in 1 2 3; do
+  read -r seconds bytes _ < <(wizard large.bin "$work/downloads")
+  [ "$bytes" = "$size" ] || { echo "wizard stored $bytes bytes" >&2; exit 1; }
+  wizard_rates+=("$(echo "$size / $seconds" | bc)")
+  rm -f "$work/downloads/large.bin"
+  seconds=$(curl_run large.bin "$work/downloads")
+  curl_rates+=("$(echo "$size / $seconds" | bc)")
+  rm -f "$work/downloads/large.bin"
+done
+wizard_rate=$(printf '%s\n' "${wizard_rates[@]}" | median)
+curl_rate=$(printf '%s\n' "${curl_rates[@]}" | median)
+
+read -r _ _ small_peak < <(wizard small.bin "$work/downloads")
+read -r _ _ large_peak < <(wizard large.bin "$work/downloads")
+rm -f "$work/downloads/"*.bin
+
+# The downloads directory on another file system than /tmp.
+mount -t tmpfs -o size=1g tmpfs "$work/other-fs"
+read -r other_seconds _ _ < <(wizard large.bin "$work/other-fs")
+umount "$work/other-fs"
+
+printf '%-48s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
+printf '%-48s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
+  "$(echo "scale=2; $wizard_rate / $curl_rate" | bc)"
+printf '%-48s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
+  "$(mib $((small_peak * 1024)))" "+$(mib $(((large_peak - small_peak) * 1024)))"
+printf '%-48s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
+  "$(mib "$wizard_rate")" "$(echo "scale=2; ($size / $other_seconds) / $wizard_rate" | bc)"
