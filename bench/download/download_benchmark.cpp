@@ -41,12 +41,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s URL DOWNLOADS_DIR\n", argv[0]);
     return 2;
   }
+  wxSetAssertHandler(nullptr);
   wxInitializer initializer;
   if (!initializer.IsOk()) return 2;
   ReportingModel model;
   Downloader downloader(&model);
   downloader.SetBasePath(wxString::FromUTF8(argv[2]));
-  wxEventLoop loop;
+  // No display is needed: the transfer runs on the console event loop.
+  wxConsoleEventLoop loop;
   wxEventLoopActivator activate(&loop);
   const auto start = std::chrono::steady_clock::now();
   downloader.DownloadFile(wxString::FromUTF8(argv[1]));
