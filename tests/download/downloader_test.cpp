@@ -136,6 +136,9 @@ const FileCase kFiles[] = {
     {"NoDeclaredLength", "/files/qvcsp.tgz?size=150000&nolength=1", "qvcsp.tgz", 150000, ""},
     {"GzipEncoded", "/files/qvcsp.tgz?size=300000&gzip=1", "qvcsp.tgz", 300000, ""},
     {"DeclaredLargerThanSent", "/files/qvcsp.tgz?size=1000&declare=5000", "", 0, ""},
+    // The declared length frames the response: what follows it is not part
+    // of the file.
+    {"DeclaredSmallerThanSent", "/files/qvcsp.tgz?size=5000&declare=1000", "qvcsp.tgz", 1000, ""},
     {"DroppedMidBody", "/files/qvcsp.tgz?size=2000000&drop=300000", "", 0, ""},
     {"NotFound", "/files/qvcsp.tgz?status=404", "", 0, "Error: Not Found (404)"},
     {"ServerError", "/files/qvcsp.tgz?status=500", "", 0, "Error: Internal Server Error (500)"},

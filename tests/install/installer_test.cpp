@@ -172,6 +172,16 @@ TEST_F(InstallerTest, MissingArchiveFailsWithTheLog) {
   EXPECT_NE(Details().find("Current command:\ntar xf "), std::string::npos);
 }
 
+TEST_F(InstallerTest, MissingPkexecFailsWithTheLogSoFar) {
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  RemoveFile("/usr/bin/pkexec");
+  setenv("PATH", "/usr/bin:/bin", 1);
+  EXPECT_EQ(InstallCsp(archive), kFailed);
+  EXPECT_FALSE(Exists(Scratch("script-ran")));
+  EXPECT_NE(Details().find("Current command:\npkexec " + Scratch("dl/qvcsp/install.sh")), std::string::npos)
+      << Details();
+}
+
 TEST_F(InstallerTest, CleanupRemovesOnlyWhatTheRunUnpacked) {
   installer_->Cleanup();  // before any installation: nothing to do
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
