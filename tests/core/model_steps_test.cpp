@@ -37,13 +37,6 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-std::vector<std::string> ServiceRecords() {
-  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
-  return lines;
-}
-
 struct FormCase {
   const char* name;
   const char* email;

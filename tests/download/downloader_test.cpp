@@ -37,13 +37,6 @@ std::set<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> ServiceRecords() {
-  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
-  return lines;
-}
-
 class DownloaderTest : public ControllerFixture {
  protected:
   void SetUp() override {

@@ -1,13 +1,12 @@
 // The sandbox's HTTPS service as the program's web requests see it: the
 // maker's host names reach it, its test CA is trusted, and a certificate
 // that does not name the host is refused.
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/webrequest.h>
 
+#include "harness/sandbox_files.h"
 #include "harness/wait.h"
 
 using namespace qvtest;
@@ -39,18 +38,13 @@ Result Fetch(const wxString& url) {
   return result;
 }
 
-std::string ServiceLog() {
-  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
-  return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-}
-
 TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
   for (const char* host : {"www.quenvar.ru", "update.quenvar.ru", "download.cdn.yandex.net"}) {
     const Result result = Fetch(wxString("https://") + host + "/healthz");
     EXPECT_EQ(result.state, wxWebRequest::State_Completed) << host << ": " << result.error;
     EXPECT_EQ(result.status, 200) << host;
     EXPECT_EQ(result.body, "ok\n") << host;
-    EXPECT_NE(ServiceLog().find(std::string("\"host\": \"") + host), std::string::npos) << host;
+    EXPECT_NE(ServiceRecords().back().find(std::string("\"host\": \"") + host), std::string::npos) << host;
   }
 }
 

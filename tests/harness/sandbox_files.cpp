@@ -47,6 +47,13 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::vector<std::string> ServiceRecords() {
+  std::ifstream log(std::getenv("QV_SERVICE_LOG"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string ScratchPath(const std::string& name) {
   const char* state = std::getenv("QV_SANDBOX_STATE");
   return std::string(state != nullptr ? state : "/nonexistent") + "/" + name;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -10,6 +11,8 @@ void WriteFile(const std::string& path, const std::string& content, bool executa
 void RemoveFile(const std::string& path);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The local service's record of requests, one JSON object a line, oldest first.
+std::vector<std::string> ServiceRecords();
 // The sandbox's scratch directory.
 std::string ScratchPath(const std::string& name);
 
