@@ -1,10 +1,14 @@
 // Runs GoogleTest inside a live wx application, so that tests use real
 // windows, timers, web requests and child processes.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 
 namespace {
 class TestApp : public wxApp {
@@ -25,6 +29,18 @@ int main(int argc, char** argv) {
   // No log box may wait for a click that never comes.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxImage::AddHandler(new wxPNGHandler);
+  // QV_TEST_LANGUAGE (e.g. "ru") runs the tests in that language, with the
+  // catalog built beside the wizard, as the wizard itself loads it.
+  wxLocale locale;
+  if (const char* language = std::getenv("QV_TEST_LANGUAGE")) {
+    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(language);
+    if (info == nullptr || !locale.Init(info->Language)) {
+      fprintf(stderr, "cannot switch to %s\n", language);
+      return 2;
+    }
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(std::string(std::getenv("QV_BINARY_DIR")) + "/src/app");
+    locale.AddCatalog("qvmaster");
+  }
   int result = 0;
   {
     wxGUIEventLoop loop;
