@@ -22,7 +22,7 @@ PACKAGES=(
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps openssl gettext python3 imagemagick
-  util-linux iproute2 procps nginx-light curl bc
+  util-linux iproute2 procps nginx-light curl bc shellcheck
   fonts-dejavu-core librsvg2-bin locales
 )
 
@@ -125,7 +125,8 @@ main() {
   install_packages
   generate_locales
   mkdir -p "$CACHE_ROOT"
-  local link="$CACHE_ROOT/wx-current-$(options_key)"
+  local link
+  link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then
     readlink -f "$link"
     return 0
@@ -137,7 +138,8 @@ main() {
   local version
   version=$(source_version "$work")
   version_ok "$version" || { log "wxwidgets3.2 $version is older than $WX_MIN_VERSION"; return 1; }
-  local prefix="$CACHE_ROOT/wx-$version-$(options_key)"
+  local prefix
+  prefix="$CACHE_ROOT/wx-$version-$(options_key)"
   if ! prefix_is_good "$prefix"; then
     unpack_sources "$work"
     build_wx "$work" "$prefix"
