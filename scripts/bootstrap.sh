@@ -23,6 +23,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps openssl gettext python3 imagemagick
   util-linux iproute2 procps nginx-light curl bc shellcheck
+  desktop-file-utils appstream lintian rpm
   fonts-dejavu-core librsvg2-bin locales
 )
 

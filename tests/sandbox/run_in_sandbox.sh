@@ -2,7 +2,7 @@
 # Runs a command in private mount and network namespaces, where the maker's
 # and the browser vendor's host names resolve to 127.0.0.1, the local HTTPS
 # service answers there with a certificate of a test CA that only this
-# sandbox trusts, and /etc, /opt and /usr are writable overlays: what the
+# sandbox trusts, and /etc, /opt, /usr and /var are writable overlays: what the
 # command changes there vanishes with the sandbox. Nothing outside changes.
 #
 # The command sees QV_SANDBOX_STATE (scratch directory), QV_SERVICE_LOG (the
@@ -30,7 +30,7 @@ trap cleanup EXIT
 
 ip link set lo up
 
-for dir in /etc /opt /usr; do
+for dir in /etc /opt /usr /var; do
   [ -d "$dir" ] || continue
   mkdir -p "$state/upper$dir" "$state/work$dir"
   mount -t overlay overlay -o "lowerdir=$dir,upperdir=$state/upper$dir,workdir=$state/work$dir" "$dir"
