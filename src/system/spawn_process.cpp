@@ -11,9 +11,10 @@ long SpawnProcess(const wxArrayString& argv, int flags, wxProcess* process,
   words.reserve(argv.size() + 1);
   for (const wxString& word : argv) words.push_back(word.wc_str());
   words.push_back(nullptr);
+  // Only the working directory is set: an empty variable map inherits the
+  // wizard's environment.
   wxExecuteEnv env;
   env.cwd = workingDir;
-  wxGetEnvMap(&env.env);
   return wxExecute(words.data(), flags, process, workingDir.empty() ? nullptr : &env);
 }
 
