@@ -1,6 +1,7 @@
 // The sandbox's HTTPS service as the program's web requests see it: the
 // maker's host names reach it, its test CA is trusted, and a certificate
 // that does not name the host is refused.
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,17 @@ TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
     EXPECT_EQ(result.body, "ok\n") << host;
     EXPECT_NE(ServiceRecords().back().find(std::string("\"host\": \"") + host), std::string::npos) << host;
   }
+}
+
+TEST(HttpsServiceTest, ServesTheTestPageAndTheDemoFiles) {
+  const Result page = Fetch("https://www.quenvar.ru/master/hello");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("Quenvar CAdES plug-in test"), wxString::npos) << page.body;
+  WriteFile(std::string(std::getenv("QV_DEMO_FILES")) + "/qvcsp demo.tgz", "demo archive");
+  const Result file = Fetch("https://www.quenvar.ru/demo/qvcsp%20demo.tgz");
+  EXPECT_EQ(file.status, 200);
+  EXPECT_EQ(file.body, "demo archive");
+  EXPECT_EQ(Fetch("https://www.quenvar.ru/demo/..%2Frequests.jsonl").state, wxWebRequest::State_Failed);
 }
 
 TEST(HttpsServiceTest, CertificateNotNamingTheHostIsRefused) {

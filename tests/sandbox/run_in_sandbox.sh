@@ -7,11 +7,13 @@
 #
 # The command sees QV_SANDBOX_STATE (scratch directory), QV_SERVICE_LOG (the
 # service's record of requests), QV_TEST_CA (the test CA certificate) and
-# QV_PORT_UNTRUSTED / QV_PORT_WRONG_NAME (listeners with bad certificates).
+# QV_PORT_UNTRUSTED / QV_PORT_WRONG_NAME (listeners with bad certificates) and
+# QV_DEMO_FILES (a directory the service serves under /demo/).
 set -euo pipefail
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
-  exec unshare --mount --net --fork --propagation private env QV_IN_SANDBOX=1 "$0" "$@"
+  # A process namespace of its own: every process started in here ends with it.
+  exec unshare --mount --net --pid --fork --mount-proc --propagation private env QV_IN_SANDBOX=1 "$0" "$@"
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -73,9 +75,12 @@ export HOME=$state/home QV_SANDBOX_STATE=$state QV_SERVICE_LOG=$state/requests.j
 # Ports of the service that answer with a certificate of another CA, and
 # with one that names another host.
 export QV_PORT_UNTRUSTED=8443 QV_PORT_WRONG_NAME=9443
+# Files placed here are served as https://www.quenvar.ru/demo/NAME.
+export QV_DEMO_FILES=$state/demo
+mkdir -p "$QV_DEMO_FILES"
 : >"$QV_SERVICE_LOG"
 
-python3 "$here/../service/https_service.py" --log "$QV_SERVICE_LOG" \
+python3 "$here/../service/https_service.py" --log "$QV_SERVICE_LOG" --files "$QV_DEMO_FILES" \
   --listen "443:$pki/server.crt:$pki/server.key" \
   --listen "$QV_PORT_UNTRUSTED:$pki/untrusted.crt:$pki/untrusted.key" \
   --listen "$QV_PORT_WRONG_NAME:$pki/wrong-name.crt:$pki/wrong-name.key" >"$state/service.out" 2>&1 &

@@ -8,6 +8,7 @@ client offered)."""
 import argparse
 import gzip
 import json
+import os
 import socket
 import ssl
 import sys
@@ -150,15 +151,35 @@ def files(handler, _body):
         handler.close_connection = True
 
 
+def test_page(handler, _body):
+    """The plug-in test page that the wizard opens at the end of a run."""
+    page = ("<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Quenvar CAdES plug-in test"
+            "</title></head><body><h1>Quenvar CAdES plug-in test</h1></body></html>\n").encode("utf-8")
+    handler._reply(200, [("Content-Type", "text/html; charset=utf-8")], page)
+
+
+def demo(handler, _body):
+    """Files of the demo distribution, served as they are from --files."""
+    name = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path[len("/demo/"):])
+    path = os.path.join(handler.server.files, os.path.basename(name))
+    if not handler.server.files or not name or not os.path.isfile(path):
+        handler._reply(404, [("Content-Type", "text/plain")], b"not found\n")
+        return
+    with open(path, "rb") as served:
+        handler._reply(200, [("Content-Type", "application/octet-stream")], served.read())
+
+
 # Routes by path prefix.
 ROUTES = {
     "/healthz": healthz,
     "/products/csp/downloads/v1/getlink": getlink,
     "/files/": files,
+    "/master/hello": test_page,
+    "/demo/": demo,
 }
 
 
-def serve(port, cert, key, recorder):
+def serve(port, cert, key, recorder, files):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     # Accept whatever the client offers, so that the record shows its list.
@@ -166,6 +187,7 @@ def serve(port, cert, key, recorder):
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.recorder = recorder
+    server.files = files
     server.socket = context.wrap_socket(server.socket, server_side=True)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
@@ -177,13 +199,14 @@ def main():
     parser.add_argument("--listen", action="append", required=True, metavar="PORT:CERT:KEY",
                         help="a port and the certificate it answers with")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--files", default="", help="directory served under /demo/")
     args = parser.parse_args()
 
     recorder = Recorder(args.log)
     threads = []
     for listen in args.listen:
         port, cert, key = listen.split(":", 2)
-        threads.append(serve(int(port), cert, key, recorder))
+        threads.append(serve(int(port), cert, key, recorder, args.files))
     print("ready", flush=True)
     for thread in threads:
         thread.join()
