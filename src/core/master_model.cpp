@@ -13,6 +13,7 @@
 #include <wx/stdpaths.h>
 
 #include "build_settings.h"
+#include "core/https_address.h"
 #include "core/master_controller.h"
 
 namespace {
@@ -21,10 +22,6 @@ constexpr char kCspEndpointPath[] = "/products/csp/downloads/v1/getlink";
 constexpr char kTestPagePath[] = "/master/hello";
 constexpr char kYandexMinimumVersion[] = "22.9.1";
 constexpr char kFalkettMinimumVersion[] = "103.0.5060.134";
-
-wxString Https(const char* host, const char* path) {
-  return wxString("https://") + host + path;
-}
 
 // Percent-encodes everything but the unreserved characters, so that a
 // value can never add or change a field of the form.
@@ -57,7 +54,7 @@ MasterModel::MasterModel(MasterController* controller)
 
 MasterModel::~MasterModel() = default;
 
-wxString MasterModel::GetCspEndpoint() { return Https(QV_HOST_SITE, kCspEndpointPath); }
+wxString MasterModel::GetCspEndpoint() { return HttpsAddress(QV_HOST_SITE, kCspEndpointPath); }
 
 std::string MasterModel::GetTestPageUrl() { return std::string("https://") + QV_HOST_SITE + kTestPagePath; }
 
@@ -121,20 +118,20 @@ wxString MasterModel::GetBrowserPackageUrl(BrowserOption choice, int osId, const
   if (osId & wxOS_UNIX_LINUX) {
     const bool deb = extension == "deb";
     if (yandex)
-      return Https(QV_HOST_SITE, deb ? "/get/yandex-browser-corp/linux/amd64/deb"
+      return HttpsAddress(QV_HOST_SITE, deb ? "/get/yandex-browser-corp/linux/amd64/deb"
                                      : "/get/yandex-browser-corp/linux/amd64/rpm");
-    return Https(QV_HOST_UPDATE, deb ? "/get/falkett/linux/amd64/deb" : "/get/falkett/linux/amd64/rpm");
+    return HttpsAddress(QV_HOST_UPDATE, deb ? "/get/falkett/linux/amd64/deb" : "/get/falkett/linux/amd64/rpm");
   }
   if (!(osId & wxOS_MAC)) {
     if (!(osId & wxOS_WINDOWS)) return wxString();
-    return yandex ? Https(QV_HOST_YANDEX, "/downloadable_soft/browser/150971/YandexFull.exe")
-                  : Https(QV_HOST_UPDATE, "/get/falkett/windows/amd64");
+    return yandex ? HttpsAddress(QV_HOST_YANDEX, "/downloadable_soft/browser/150971/YandexFull.exe")
+                  : HttpsAddress(QV_HOST_UPDATE, "/get/falkett/windows/amd64");
   }
   const bool arm = archName == "arm64";
   if (yandex)
-    return Https(QV_HOST_SITE, arm ? "/get/yandex-browser-corp/macos/arm64"
+    return HttpsAddress(QV_HOST_SITE, arm ? "/get/yandex-browser-corp/macos/arm64"
                                    : "/get/yandex-browser-corp/macos/x86_64");
-  return Https(QV_HOST_UPDATE, arm ? "/get/falkett/macos/arm64" : "/get/falkett/macos/amd64");
+  return HttpsAddress(QV_HOST_UPDATE, arm ? "/get/falkett/macos/arm64" : "/get/falkett/macos/amd64");
 }
 
 void MasterModel::DownloadBrowser(BrowserOption choice) {

@@ -26,18 +26,22 @@ constexpr char kAstraCipherList[] =
     "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
     "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
 
+// Sets one libcurl option on the transfer behind a request.
+template <class Value>
+void SetCurlOption(wxWebRequest& request, CURLoption option, Value value) {
+  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
+  if (curl != nullptr) curl_easy_setopt(curl, option, value);
+}
+
 // libcurl's default of 16 KiB a read makes large downloads markedly slower
 // than the curl tool.
 void EnlargeReceiveBuffer(wxWebRequest& request) {
   constexpr long kBufferSize = 512 * 1024;
-  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
-  if (curl != nullptr) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
+  SetCurlOption(request, CURLOPT_BUFFERSIZE, kBufferSize);
 }
 
 void GuardCurlSuites(wxWebRequest& request) {
-  if (!wxFileExists("/etc/astra_version")) return;
-  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
-  if (curl != nullptr) curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, kAstraCipherList);
+  if (wxFileExists("/etc/astra_version")) SetCurlOption(request, CURLOPT_SSL_CIPHER_LIST, kAstraCipherList);
 }
 
 wxString DescribeStatus(const wxWebResponse& response) {
@@ -117,11 +121,11 @@ void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form
 void Downloader::DownloadFile(const wxString& url) {
   // The temporary file is made in the downloads directory itself.
   if (!wxFileName::DirExists(basePath_) || !wxFileName::IsDirWritable(basePath_)) {
-    FailAtStart(wxString::Format(_("Cannot save files in %s."), basePath_));
+    Fail(wxString::Format(_("Cannot save files in %s."), basePath_));
     return;
   }
   if (!HasRoomFor(0)) {
-    FailAtStart(NoRoomText());
+    Fail(NoRoomText());
     return;
   }
   if (!CreateRequest(url, kFileRequestId)) return;
@@ -131,11 +135,6 @@ void Downloader::DownloadFile(const wxString& url) {
   guardFailure_.clear();
   request_.Start();
   spaceGuard_.Start(kSpaceGuardMs);
-}
-
-void Downloader::FailAtStart(const wxString& error) {
-  request_ = wxWebRequest();
-  model_->OnDownloadFailed(error);
 }
 
 bool Downloader::HasRoomFor(wxLongLong bytes) const {

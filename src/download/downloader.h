@@ -41,7 +41,6 @@ class Downloader : public wxEvtHandler {
   // Releases the current request, which lets the toolkit delete its
   // temporary file, and reports the failure.
   void Fail(const wxString& error);
-  void FailAtStart(const wxString& error);
   // Whether the downloads directory holds `bytes` more with room to spare.
   bool HasRoomFor(wxLongLong bytes) const;
   wxString NoRoomText() const;

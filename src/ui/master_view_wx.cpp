@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 
 #include "build_settings.h"
+#include "core/https_address.h"
 #include "core/master_controller.h"
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
@@ -29,10 +30,6 @@ constexpr int kFontSize = 12;
 constexpr int kHeadingFontSize = 16;
 constexpr int kBorder = 10;
 constexpr int kSideFlags = wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM;
-
-wxString Https(const char* host, const char* pathAndQuery) {
-  return wxString("https://") + host + pathAndQuery;
-}
 
 const wxColour& Green() {
   static const wxColour green(0, 128, 0, wxALPHA_OPAQUE);
@@ -116,7 +113,7 @@ wxSizer* MasterFrameWx::BuildLeftColumn() {
       new qv::StaticText(panel_, _("For GOST-TLS it is recommended to install appropriate browser."), kFontSize, 0);
   hint->Add(hintText);
   hint->Add(MakeLink(panel_, _("See which web-resources require GOST-TLS"),
-                     Https(QV_HOST_SUPPORT,
+                     HttpsAddress(QV_HOST_SUPPORT,
                            "/index.php?/Knowledgebase/Article/View/483/47/"
                            "ispolzovnie-gost-tls-dlja-podkljuchenija-k-veb-resursm"),
                      hintText));
@@ -132,11 +129,11 @@ wxSizer* MasterFrameWx::BuildLeftColumn() {
   auto* agreement = new wxBoxSizer(wxVERTICAL);
   agreementText_ = new qv::StaticText(panel_, ComposeAgreement(_("Start installation")), kFontSize, 0);
   agreement->Add(agreementText_);
-  agreement->Add(MakeLink(panel_, Bullet() + _("Data Processing Policy"), Https(QV_HOST_SITE, "/privacy-policy"),
+  agreement->Add(MakeLink(panel_, Bullet() + _("Data Processing Policy"), HttpsAddress(QV_HOST_SITE, "/privacy-policy"),
                           agreementText_),
                  0, wxLEFT, kBorder);
   agreement->Add(MakeLink(panel_, Bullet() + _("Terms of the License Agreement"),
-                          Https(QV_HOST_SITE, "/download?pid=1417"), agreementText_),
+                          HttpsAddress(QV_HOST_SITE, "/download?pid=1417"), agreementText_),
                  0, wxLEFT, kBorder);
   column->Add(agreement, 0, kSideFlags, kBorder);
 
