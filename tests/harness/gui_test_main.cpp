@@ -19,6 +19,8 @@ class TestApp : public wxApp {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no display.
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");

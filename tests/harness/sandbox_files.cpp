@@ -59,4 +59,17 @@ std::string ScratchPath(const std::string& name) {
   return std::string(state != nullptr ? state : "/nonexistent") + "/" + name;
 }
 
+std::vector<std::string> ProcessesLeft() {
+  std::vector<std::string> left;
+  const std::string self = std::to_string(getpid());
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == "1" || pid == self) continue;
+    std::string name = ReadFile("/proc/" + pid + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (!name.empty() && name != "python3") left.push_back(name + " (" + pid + ")");
+  }
+  return left;
+}
+
 }  // namespace qvtest

@@ -15,5 +15,8 @@ bool Exists(const std::string& path);
 std::vector<std::string> ServiceRecords();
 // The sandbox's scratch directory.
 std::string ScratchPath(const std::string& name);
+// The names of the processes in the sandbox other than its own (the first
+// process and the service) and the caller: what the caller left running.
+std::vector<std::string> ProcessesLeft();
 
 }  // namespace qvtest

@@ -3,7 +3,13 @@
 its update server and the browser vendor's download server, all of which the
 sandbox maps to 127.0.0.1. Every request is recorded as one JSON line, with
 what really went over the wire (method, headers, body, the TLS suites the
-client offered)."""
+client offered).
+
+A routes file (--routes, read anew for each request) answers a path as
+another path and query would be answered:
+  {"/products/csp/downloads/v1/getlink": {"query": {"status": "500"}},
+   "/get/falkett/linux/amd64/deb": {"path": "/demo/falkett.deb"}}
+so that a test chooses what the wizard's fixed addresses answer."""
 
 import argparse
 import gzip
@@ -68,9 +74,24 @@ class Handler(BaseHTTPRequestHandler):
         if body and self.command != "HEAD":
             self.wfile.write(body)
 
+    def _rewrite(self):
+        """Applies the routes file to the request's path."""
+        path = self.path.split("?", 1)[0]
+        try:
+            with open(self.server.routes, encoding="utf-8") as routes:
+                route = json.load(routes).get(path)
+        except (OSError, ValueError):
+            route = None
+        if route is None:
+            return
+        self.path = route.get("path", path)
+        if route.get("query"):
+            self.path += "?" + urllib.parse.urlencode(route["query"])
+
     def _route(self):
         body = self._body()
         self._record(body)
+        self._rewrite()
         path = self.path.split("?", 1)[0]
         route = next((handler for prefix, handler in ROUTES.items()
                       if path == prefix or (prefix.endswith("/") and path.startswith(prefix))), None)
@@ -166,7 +187,9 @@ def demo(handler, _body):
         handler._reply(404, [("Content-Type", "text/plain")], b"not found\n")
         return
     with open(path, "rb") as served:
-        handler._reply(200, [("Content-Type", "application/octet-stream")], served.read())
+        handler._reply(200, [("Content-Type", "application/octet-stream"),
+                             ("Content-Disposition", 'attachment; filename="%s"' % os.path.basename(path))],
+                       served.read())
 
 
 # Routes by path prefix.
@@ -179,7 +202,7 @@ ROUTES = {
 }
 
 
-def serve(port, cert, key, recorder, files):
+def serve(port, cert, key, recorder, files, routes):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     # Accept whatever the client offers, so that the record shows its list.
@@ -188,6 +211,7 @@ def serve(port, cert, key, recorder, files):
     server.daemon_threads = True
     server.recorder = recorder
     server.files = files
+    server.routes = routes
     server.socket = context.wrap_socket(server.socket, server_side=True)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
@@ -200,13 +224,14 @@ def main():
                         help="a port and the certificate it answers with")
     parser.add_argument("--log", required=True)
     parser.add_argument("--files", default="", help="directory served under /demo/")
+    parser.add_argument("--routes", default="", help="JSON file of paths answered as other paths")
     args = parser.parse_args()
 
     recorder = Recorder(args.log)
     threads = []
     for listen in args.listen:
         port, cert, key = listen.split(":", 2)
-        threads.append(serve(int(port), cert, key, recorder, args.files))
+        threads.append(serve(int(port), cert, key, recorder, args.files, args.routes))
     print("ready", flush=True)
     for thread in threads:
         thread.join()

@@ -1,0 +1,445 @@
+// Whole runs of the wizard in the sandbox, from the start button to the
+// plug-in test, against the demo distribution: the real window driven with
+// the real mouse and keyboard, the real downloads, qvverify, tar, the
+// archive's install.sh (through the pkexec stand-in), dpkg and apt-get.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/utils.h>
+
+#include "e2e/whole_run.h"
+#include "harness/sandbox_files.h"
+#include "harness/wait.h"
+#include "system/child_process.h"
+
+using namespace qvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVersion = "5.0.13000";
+const std::string kArchiveName = "qvcsp-" + kVersion + "-linux-amd64.tgz";
+const std::vector<std::string> kCspPackages = {
+    "lsb-qvcsp-base",   "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",
+    "qvcsp-rdr-esmart", "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
+};
+constexpr int P = static_cast<int>(StageState::Pending);
+constexpr int G = static_cast<int>(StageState::Succeeded);
+constexpr int R = static_cast<int>(StageState::Failed);
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string Downloads() { return Env("HOME") + "/Downloads"; }
+std::string ArchivePath() { return Downloads() + "/" + kArchiveName; }
+std::string UnpackedDir() { return Downloads() + "/qvcsp-" + kVersion + "-linux-amd64"; }
+
+// Runs a shell command of the test's own set-up inside the sandbox.
+void Shell(const std::string& command) {
+  ASSERT_TRUE(InSandbox()) << "refusing to run " << command << " outside the sandbox";
+  ASSERT_EQ(std::system(("set -e; " + command + " >>\"$QV_SANDBOX_STATE/setup.log\" 2>&1").c_str()), 0)
+      << command << "\n" << ReadFile(ScratchPath("setup.log"));
+}
+
+std::string DemoScript(const std::string& name) { return Env("QV_SOURCE_DIR") + "/tests/sandbox/demo/" + name; }
+
+// Makes the demo distribution anew with options; what the service offers.
+void Distribution(const std::string& options) {
+  Shell(DemoScript("make_distribution.sh") + " \"$QV_DEMO_FILES\" \"$QV_SERVICE_ROUTES\" " + options);
+}
+
+// Installs a demo browser package as if the user had before the run; the
+// version differs from the offered one when given.
+void BrowserInstalledBefore(const std::string& option, const std::string& package) {
+  Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
+  Shell("dpkg -i \"$TMPDIR\"/before/" + package + "_*.deb");
+}
+
+// Installs Quenvar CSP with the archive's own install.sh before the run.
+void CspInstalledBefore(const std::string& option) {
+  Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
+  Shell("cd \"$TMPDIR/before\" && tar xzf qvcsp-*.tgz && qvcsp-*-linux-amd64/install.sh --yes kc1");
+}
+
+// Answers one of the wizard's addresses as the service's route says.
+void Route(const std::string& path, const std::string& route) {
+  Shell("python3 -c 'import json, sys\n"
+        "routes = json.load(open(sys.argv[1]))\n"
+        "routes[sys.argv[2]] = json.loads(sys.argv[3])\n"
+        "json.dump(routes, open(sys.argv[1], \"w\"))' \"$QV_SERVICE_ROUTES\" '" +
+        path + "' '" + route + "'");
+}
+
+// A file behind the address that arrives slowly, under a name of its own.
+std::string SlowFile(const std::string& name) {
+  return R"({"path": "/files/", "query": {"size": "50000000", "delay": "0.05", "disposition": "attachment; filename=\")" +
+         name + R"(\""}})";
+}
+
+const char kCspLink[] = "/products/csp/downloads/v1/getlink";
+const char kYandexPackage[] = "/get/yandex-browser-corp/linux/amd64/deb";
+const char kFalkettPackage[] = "/get/falkett/linux/amd64/deb";
+
+// The installed utility, answering as told.
+void InstalledVerifier(const std::string& body) {
+  WriteFile("/opt/qvcsp/bin/amd64/qvverify", "#!/bin/sh\n" + body + "\n", true);
+}
+
+std::string PackageVersion(const std::string& package) {
+  const std::string output = ScratchPath("dpkg-query.out");
+  const std::string command = "dpkg-query -W -f='${Status} ${Version}' " + package + " >'" + output + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  const std::string status = ReadFile(output);
+  const std::string installed = "install ok installed ";
+  return status.rfind(installed, 0) == 0 ? status.substr(installed.size()) : "";
+}
+
+std::vector<std::string> DownloadedFiles() {
+  std::vector<std::string> names;
+  if (!fs::exists(Downloads())) return names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Downloads()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Visits() { return ReadFile("/var/log/qvdemo-browser.log"); }
+std::string RootCommands() { return ReadFile("/var/log/qvdemo-pkexec.log"); }
+
+// Every fragment appears in the log, in this order.
+void ExpectLogInOrder(const std::string& log, const std::vector<std::string>& fragments) {
+  size_t at = 0;
+  for (const std::string& fragment : fragments) {
+    const size_t found = log.find(fragment, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << fragment << "\nin the log:\n" << log;
+    at = found + fragment.size();
+  }
+}
+
+class WholeRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    run.reset();
+    // As the wizard's exit does: commands still running are waited for.
+    ChildProcess::WaitForAbandoned();
+    wxUnsetEnv("QV_PKEXEC_ANSWER");
+    wxUnsetEnv("TMPDIR");
+  }
+
+  static void Prepare(const std::function<void()>& prepare) {
+    if (prepare) prepare();
+  }
+
+  // Starts the wizard, then a run with a browser choice; each stage the run
+  // enters is photographed.
+  void StartRun(BrowserOption browser) {
+    run = std::make_unique<WholeRun>();
+    Shot("start");
+    run->Start("Ivan Petrov", "ivan@example.org", browser);
+  }
+
+  // Runs to the end, confirming the partial integrity check when asked.
+  void RunToEnd() {
+    for (;;) {
+      ASSERT_TRUE(run->WaitUntilSettled([this](Stage stage) { Shot(StageName(stage)); }));
+      if (!run->AwaitsConfirmation()) break;
+      Shot("confirmation");
+      run->Confirm();
+    }
+    Shot("end");
+  }
+
+  // Waits until the run is in a stage (and its download under way).
+  void RunUntil(Stage stage) {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const bool downloading = stage == Stage::CspDownload || stage == Stage::BrowserDownload;
+          return run->Controller().GetCurrentStage() == stage &&
+                 (!downloading || run->Window().ProgressBar()->GetValue() > 0);
+        },
+        60s))
+        << "stage " << static_cast<int>(run->Controller().GetCurrentStage());
+  }
+
+  void Shot(const std::string& moment) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("e2e-") + test->name() + "-" + std::to_string(++shots) + "-" + moment;
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
+    run->Screenshot(name);
+  }
+
+  static std::string StageName(Stage stage) {
+    static const char* const names[] = {"initial",         "csp-download",    "integrity-check", "csp-install",
+                                        "browser-download", "browser-install", "plugin-test"};
+    return names[static_cast<int>(stage)];
+  }
+
+  void ExpectCspInstalled() {
+    for (const std::string& package : kCspPackages) EXPECT_EQ(PackageVersion(package), kVersion) << package;
+    EXPECT_EQ(ReadFile("/etc/opt/qvcsp/release"), "Quenvar CSP " + kVersion + "\n");
+  }
+
+  std::unique_ptr<WholeRun> run;
+  int shots = 0;
+};
+
+// ---------------------------------------------------------------- runs that end well
+
+struct CompleteCase {
+  const char* name;
+  std::function<void()> prepare;
+  BrowserOption browser;
+  std::vector<std::string> log;
+  std::vector<int> rows;
+  // The browser package installed at the end ("package version"), if any.
+  std::vector<std::string> browserAfter;
+  // What the browser recorded of the plug-in test page, if it opened it.
+  std::string visit;
+};
+
+void PrintTo(const CompleteCase& c, std::ostream* out) { *out << c.name; }
+
+class CompleteRunTest : public WholeRunTest, public ::testing::WithParamInterface<CompleteCase> {};
+
+const char kNoInstalledVerifier[] = "Failed to find previously installed qvverify.\n";
+const char kPartialCheck[] = "Integrity is partially verified using built-in tools.";
+const char kInstalled[] = "[G]Install succeeded\n";
+const char kOpened[] = "Found suitable browser and opened url:\nhttps://www.quenvar.ru/master/hello";
+const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://www.quenvar.ru/master/hello: "
+                                 "Quenvar CAdES plug-in test\n";
+const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://www.quenvar.ru/master/hello: "
+                                  "Quenvar CAdES plug-in test\n";
+
+TEST_P(CompleteRunTest, ReachesThePluginTest) {
+  const CompleteCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
+  StartRun(c.browser);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd());
+  const std::string log = run->Window().ColouredLog();
+  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, c.log));
+  EXPECT_EQ(run->Window().RowStates(), c.rows) << log;
+  ExpectCspInstalled();
+  if (!c.browserAfter.empty()) {
+    EXPECT_EQ(PackageVersion(c.browserAfter[0]), c.browserAfter[1]);
+  }
+  EXPECT_EQ(Visits(), c.visit);
+  EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
+  // The archive stays where the user's downloads go; the unpacked copy goes
+  // with the window.
+  run->Close(wxID_YES);
+  EXPECT_TRUE(run->Closed());
+  EXPECT_FALSE(Exists(UnpackedDir()));
+  EXPECT_TRUE(Exists(ArchivePath()));
+}
+
+const CompleteCase kCompleteRuns[] = {
+    {"Yandex", {}, BrowserOption::Yandex,
+     {"[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: ", kArchiveName,
+      "Verifying integrity with command:\n\"qvverify -sha256 ", kNoInstalledVerifier, kPartialCheck, kInstalled,
+      "[P]Browser was successfully downloaded\n", kInstalled, kOpened},
+     {G, G, G, G, G, G}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+    {"Falkett", {}, BrowserOption::Falkett,
+     {kNoInstalledVerifier, kPartialCheck, kInstalled, "Browser was successfully downloaded\n", kInstalled, kOpened},
+     {G, G, G, G, G, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"NoBrowserOnAMachineWithout", {}, BrowserOption::Nothing,
+     {kPartialCheck, kInstalled,
+      "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
+      "https://www.quenvar.ru/master/hello"},
+     {G, G, G, P, P, R}, {}, ""},
+    {"NoBrowserChosenWithFalkettThere", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Nothing,
+     {kInstalled, kOpened}, {G, G, G, P, P, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"YandexAlreadyRecentEnough", [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
+     BrowserOption::Yandex,
+     {kInstalled, "Browser was successfully downloaded\n",
+      "Installed version is the same or newer. Installation will be skipped\n", kOpened},
+     {G, G, G, G, G, G}, {"yandex-browser-corp", "23.9.0.1-1"},
+     "yandex-browser 23.9.0.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
+    {"FalkettOfTheSameVersionInstalled", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Falkett,
+     {kInstalled, "Browser is already installed. Installation will be skipped\n", kOpened},
+     {G, G, G, G, G, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"NewerFalkettInstalled", [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
+     BrowserOption::Falkett,
+     {kInstalled, "Installed version is the same or newer. Installation will be skipped\n", kOpened},
+     {G, G, G, G, G, G}, {"falkett", "121.0.1.1-1"},
+     "falkett 121.0.1.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
+    {"InstalledVerifierRefuses", [] { InstalledVerifier("exit 1"); }, BrowserOption::Yandex,
+     {"Integrity check with installed qvverify failed.\n",
+      "This is a normal situation if Quenvar Master is launched on a workstation", kPartialCheck, kInstalled,
+      kInstalled, kOpened},
+     {G, G, G, G, G, G}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run on a machine with this Quenvar CSP already installed: its own
+// qvverify passes the archive, and its install.sh declines.
+TEST_F(WholeRunTest, CspAlreadyInstalledIsVerifiedByItsOwnUtilityAndSkipped) {
+  ASSERT_NO_FATAL_FAILURE(CspInstalledBefore(""));
+  StartRun(BrowserOption::Yandex);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd());
+  const std::string log = run->Window().ColouredLog();
+  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, {"Verifying integrity with command:\n",
+                                                 "Browser is already installed. Installation will be skipped\n",
+                                                 "Browser was successfully downloaded\n", kInstalled, kOpened}));
+  EXPECT_EQ(log.find("qvverify failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kPartialCheck), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(ScratchPath("qvverify.log")), "/opt/qvcsp/bin/amd64/qvverify " + kArchiveName + " ok\n");
+  EXPECT_EQ(run->Window().RowStates(), (std::vector<int>{G, G, G, G, G, G}));
+}
+
+// ---------------------------------------------------------------- runs that fail
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> prepare;
+  BrowserOption browser;
+  std::vector<std::string> log;
+  std::vector<int> rows;
+  // A text the installation details hold, when they are offered.
+  std::string details;
+  bool cspInstalled;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedRunTest : public WholeRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+class ExpectDetailsWith : public wxExpectModalBase<wxDialog> {
+ public:
+  explicit ExpectDetailsWith(const std::string& text) : text_(text) {}
+
+ protected:
+  int OnInvoked(wxDialog* dialog) const override {
+    std::string shown;
+    for (wxWindow* child : dialog->GetChildren()) {
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) shown += text->GetValue().utf8_string();
+    }
+    EXPECT_NE(shown.find(text_), std::string::npos) << shown;
+    return wxID_OK;
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
+  const FailureCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
+  StartRun(c.browser);
+  ASSERT_NO_FATAL_FAILURE(RunToEnd());
+  const std::string log = run->Window().ColouredLog();
+  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, c.log));
+  EXPECT_EQ(run->Window().RowStates(), c.rows) << log;
+  EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
+  const wxButton* details = run->Window().ActionButton();
+  EXPECT_EQ(details->IsShown(), !c.details.empty());
+  if (!c.details.empty()) {
+    wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith(c.details));
+  }
+  EXPECT_EQ(!PackageVersion("lsb-qvcsp-base").empty(), c.cspInstalled);
+}
+
+// The text of a failed download, after its cause.
+const char kCheckCredentials[] = "Download failed. Please check your credentials and Internet connection.\n";
+
+const FailureCase kFailedRuns[] = {
+    {"ServiceError", [] { Route(kCspLink, R"({"query": {"status": "500"}})"); }, BrowserOption::Yandex,
+     {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials}, {R, P, P, P, P, P}, "", false},
+    {"BadCertificate",
+     [] {
+       Route(kCspLink, R"({"query": {"link": "https://www.quenvar.ru:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
+     },
+     BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
+     {R, P, P, P, P, P}, "", false},
+    {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
+    {"DismissedAuthentication", [] { wxSetEnv("QV_PKEXEC_ANSWER", "dismiss"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Error occurred during installation\n"}, {G, G, R, P, P, P},
+     "Error executing command as another user: Request dismissed", false},
+    {"NoTemporaryDirectory", [] { wxSetEnv("TMPDIR", "/nonexistent"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"}, {G, G, R, P, P, P}, "", false},
+    {"PackageMissingFromTheArchive", [] { Distribution("--omit qvcsp-pki-plugin"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to find source app\n"}, {G, G, R, P, P, P}, "", false},
+    {"NewerCspInstalled", [] { CspInstalledBefore("--version 5.0.14000"); }, BrowserOption::Nothing,
+     {"Installed version is the same or newer. Installation will be skipped\n", "Failed to find suitable browser."},
+     {G, G, G, P, P, R}, "", true},
+    {"BrowserPackageMissing", [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); }, BrowserOption::Yandex,
+     {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials}, {G, G, G, R, P, P}, "", true},
+    {"BrowserPackageBroken",
+     [] { Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})"); },
+     BrowserOption::Falkett,
+     {kInstalled, "[R]Error occurred during installation\n", "Failed to find suitable browser."},
+     {G, G, G, G, R, R}, "Not a Debian package", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- closing mid-run
+
+struct CloseCase {
+  const char* name;
+  std::function<void()> prepare;
+  BrowserOption browser;
+  Stage stage;
+  // When the user closes, as to the partial integrity check: while it is not
+  // asked for, when asked instead of confirming, or after confirming.
+  enum { Unasked, Asked, Confirmed } confirmation;
+  // What the downloads directory holds once the window has gone.
+  std::vector<std::string> downloads;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosedRunTest : public WholeRunTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
+  const CloseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
+  StartRun(c.browser);
+  if (c.confirmation != CloseCase::Unasked) {
+    ASSERT_TRUE(WaitFor([&] { return run->AwaitsConfirmation(); }, 60s));
+    if (c.confirmation == CloseCase::Confirmed) run->Confirm();
+  }
+  ASSERT_NO_FATAL_FAILURE(RunUntil(c.stage));
+  Shot("closing");
+  run->Close(wxID_YES);
+  ASSERT_TRUE(run->Closed());
+  run.reset();
+  ChildProcess::WaitForAbandoned();
+  EXPECT_EQ(DownloadedFiles(), c.downloads);
+  EXPECT_EQ(ProcessesLeft(), std::vector<std::string>());
+  if (c.stage != Stage::BrowserDownload) {
+    EXPECT_EQ(RootCommands(), "") << "nothing may be installed after closing before the installation";
+  }
+}
+
+const CloseCase kClosedRuns[] = {
+    {"DuringTheCspDownload", [] { Route(kCspLink, R"({"query": {"link": "https://www.quenvar.ru/files/"}})");
+                                  Route("/files/", SlowFile(kArchiveName)); },
+     BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
+    {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 2; exit 0"); }, BrowserOption::Yandex,
+     Stage::IntegrityCheck, CloseCase::Unasked, {kArchiveName}},
+    {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
+     {kArchiveName}},
+    {"DuringTheBrowserDownload", [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
+     BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {kArchiveName}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClosedRunTest, ::testing::ValuesIn(kClosedRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
