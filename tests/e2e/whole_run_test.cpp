@@ -143,6 +143,7 @@ class WholeRunTest : public ::testing::Test {
   // Starts the wizard, then a run with a browser choice; each stage the run
   // enters is photographed.
   void StartRun(BrowserOption browser) {
+    RemoveOldShots();
     run = std::make_unique<WholeRun>();
     Shot("start");
     run->Start("Ivan Petrov", "ivan@example.org", browser);
@@ -171,13 +172,22 @@ class WholeRunTest : public ::testing::Test {
         << "stage " << static_cast<int>(run->Controller().GetCurrentStage());
   }
 
-  void Shot(const std::string& moment) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("e2e-") + test->name() + "-" + std::to_string(++shots) + "-" + moment;
-    for (char& c : name) {
-      if (c == '/') c = '-';
+  // The pictures of this test are named after it: "e2e-TEST-N-MOMENT".
+  static std::string ShotPrefix() {
+    std::string name = std::string("e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }
+
+  void Shot(const std::string& moment) { run->Screenshot(ShotPrefix() + std::to_string(++shots) + "-" + moment); }
+
+  // Pictures of an earlier run of this test would mix with this one's.
+  static void RemoveOldShots() {
+    const std::string directory = Env("QV_ARTIFACTS_DIR");
+    if (directory.empty() || !fs::exists(directory)) return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+      if (entry.path().filename().string().rfind(ShotPrefix(), 0) == 0) fs::remove(entry.path());
     }
-    run->Screenshot(name);
   }
 
   static std::string StageName(Stage stage) {

@@ -16,7 +16,7 @@
 # --demo offers the demo distribution (demo/make_distribution.sh) from the
 # service, puts the pkexec stand-in in /usr/bin, gives the user a downloads
 # directory and puts the wizard's own copy of qvverify beside COMMAND (in an
-# overlay over its directory).
+# overlay over its directory, where COMMAND then starts).
 set -euo pipefail
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
@@ -121,9 +121,15 @@ if [ "$demo" = 1 ]; then
   mkdir -p "$HOME/Downloads" "$HOME/.config"
   # shellcheck disable=SC2016 # written for xdg-user-dirs to expand
   echo 'XDG_DOWNLOAD_DIR="$HOME/Downloads"' >"$HOME/.config/user-dirs.dirs"
-  wizard_dir=$(dirname "$(readlink -f "$(command -v "$1")")")
+  wizard=$(readlink -f "$(command -v "$1")")
+  shift
+  set -- "$wizard" "$@"
+  wizard_dir=$(dirname "$wizard")
   overlay "$wizard_dir"
   install -m 755 "$here/demo/qvverify" "$wizard_dir/qvverify"
+  # The wizard works in its own directory (the overlay now), where its
+  # browser installation script lies and its log goes.
+  cd "$wizard_dir"
 fi
 
 set +e
