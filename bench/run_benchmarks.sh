@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints the wizard's figures as a table. Each figure is measured side by
-# side with its reference in one run, inside the test sandbox, against
-# nginx serving files over TLS on loopback.
+# side with its reference in one run, inside the test sandbox: downloads
+# against nginx serving files over TLS on loopback, start-up and memory
+# against a bare frame of the same toolkit (under Xvfb when there is no
+# display), the capture of an installation's output against cat.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -9,7 +11,16 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   # shellcheck source=../scripts/common.sh
   . "$root/scripts/common.sh"
   qv_build normal >/dev/null
-  exec "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@"
+  trap qv_stop_display EXIT
+  qv_ensure_display
+  # The peak memory of a whole run, from the self-driving demo in a sandbox
+  # of its own.
+  demo_peak=$("$root/tests/sandbox/run_in_sandbox.sh" --demo "$root/build/normal/tests/qvmaster_demo_run" 2>/dev/null |
+    sed -n 's/^Peak resident memory of the wizard: \([0-9]*\) KiB$/\1/p')
+  [ -n "$demo_peak" ] || { echo "the demo run failed" >&2; exit 1; }
+  status=0
+  QV_DEMO_PEAK_KIB=$demo_peak "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?
+  exit "$status"
 fi
 
 bench=$root/build/normal/bench/download_benchmark
@@ -84,6 +95,46 @@ mount -t tmpfs -o size=1g tmpfs "$work/other-fs"
 read -r other_seconds _ _ < <(wizard large.bin "$work/other-fs")
 umount "$work/other-fs"
 
+# Start-up to the window painted, with the browser probes answered by the
+# demo's browsers, alternating with a bare frame; medians of 11.
+"$root/tests/sandbox/demo/make_distribution.sh" "$work/demo" "$work/routes.json"
+dpkg -i "$work"/demo/*.deb >/dev/null
+# seconds PROGRAM: wall seconds from start to exit; the program's peak KiB
+# goes to $work/peak.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$1" >"$work/peak"
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+wizard_starts=()
+bare_starts=()
+for _ in $(seq 11); do
+  wizard_starts+=("$(seconds "$root/build/normal/bench/wizard_startup")")
+  bare_starts+=("$(seconds "$root/build/normal/bench/bare_frame")")
+done
+wizard_start=$(printf '%s\n' "${wizard_starts[@]}" | median)
+bare_start=$(printf '%s\n' "${bare_starts[@]}" | median)
+bare_peak=$(cat "$work/peak")
+
+# The capture of an installation's output: a script writing 10 MiB of
+# lines, against cat of the same bytes into a file; medians of 3.
+yes "$(printf '%063d' 0)" | head -n 163840 >"$work/output.txt"
+capture_times=()
+cat_times=()
+for _ in 1 2 3; do
+  read -r capture cat_time captured written same < <("$root/build/normal/bench/capture_benchmark" "$work/output.txt" "$work")
+  if [ "$same" != 1 ] || [ "$captured" != "$written" ]; then
+    echo "captured $captured of $written bytes" >&2
+    exit 1
+  fi
+  capture_times+=("$capture")
+  cat_times+=("$cat_time")
+done
+capture=$(printf '%s\n' "${capture_times[@]}" | median)
+cat_time=$(printf '%s\n' "${cat_times[@]}" | median)
+
 printf '%-48s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
 printf '%-48s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
   "$(echo "scale=2; $wizard_rate / $curl_rate" | bc)"
@@ -91,3 +142,9 @@ printf '%-48s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "
   "$(mib $((small_peak * 1024)))" "+$(mib $(((large_peak - small_peak) * 1024)))"
 printf '%-48s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
   "$(mib "$wizard_rate")" "$(echo "scale=2; ($size / $other_seconds) / $wizard_rate" | bc)"
+printf '%-48s %12s %12s %8s\n' "start-up to the window painted (s)" "$wizard_start" "$bare_start" \
+  "$(echo "scale=2; $wizard_start / $bare_start" | bc)"
+printf '%-48s %12s %12s %8s\n' "peak memory, whole demo run vs bare frame (MiB)" "$(mib $((QV_DEMO_PEAK_KIB * 1024)))" \
+  "$(mib $((bare_peak * 1024)))" "$(echo "scale=2; $QV_DEMO_PEAK_KIB / $bare_peak" | bc)"
+printf '%-48s %12s %12s %8s\n' "capture of 10 MiB of output vs cat to a file (s)" "$capture" "$cat_time" \
+  "$(echo "scale=1; $capture / $cat_time" | bc)"

@@ -4,6 +4,8 @@
 // check when asked, saves a picture of the window at each stage and ends
 // with a summary of what happened. Meant for the sandbox with the demo
 // distribution (run_in_sandbox.sh --demo).
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,7 +106,10 @@ class Demo {
     std::printf(" packages installed:\n%s", Indented(InstalledPackages()).c_str());
     std::printf(" Quenvar CSP release file:\n%s", Indented(ReadFile("/etc/opt/qvcsp/release")).c_str());
     std::printf(" pages the browser opened:\n%s", Indented(ReadFile("/var/log/qvdemo-browser.log")).c_str());
-    std::printf("\n%s\n", allSucceeded ? "The whole run succeeded." : "The run did not succeed in every stage.");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\nPeak resident memory of the wizard: %ld KiB\n", usage.ru_maxrss);
+    std::printf("%s\n", allSucceeded ? "The whole run succeeded." : "The run did not succeed in every stage.");
     return allSucceeded ? 0 : 1;
   }
 

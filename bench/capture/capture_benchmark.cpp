@@ -1,0 +1,73 @@
+// Captures what a script writes, as the installer captures install.sh, and
+// copies the same bytes with cat into a file for reference. Prints: seconds
+// of the capture, seconds of cat, bytes captured, bytes written by the
+// script, and 1 when the captured text is exactly the script's output.
+// Usage: capture_benchmark FILE SCRATCH_DIR
+#include <chrono>
+#include <cstdio>
+
+#include <wx/evtloop.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include "system/child_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the script's end on the console event loop.
+class Parent : public wxEvtHandler {
+ public:
+  Parent() { Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) { wxEventLoopBase::GetActive()->Exit(); }); }
+};
+
+wxArrayString Script(const char* file, const char* out) {
+  wxArrayString argv;
+  argv.Add("/bin/sh");
+  argv.Add("-c");
+  argv.Add(out == nullptr ? "cat \"$0\"" : "cat \"$0\" >\"$1\"");
+  argv.Add(wxString::FromUTF8(file));
+  if (out != nullptr) argv.Add(wxString::FromUTF8(out));
+  return argv;
+}
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s FILE SCRATCH_DIR\n", argv[0]);
+    return 2;
+  }
+  wxInitializer initializer;
+  if (!initializer.IsOk()) return 2;
+  wxConsoleEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  Parent parent;
+  auto* process = new ChildProcess(&parent);
+  const Clock::time_point captureStart = Clock::now();
+  if (process->Start(Script(argv[1], nullptr), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  loop.Run();
+  const double captureSeconds = Seconds(captureStart);
+  const std::string captured = process->GetOutputText().utf8_string();
+  process->Abandon();
+
+  const std::string copy = std::string(argv[2]) + "/copy";
+  const Clock::time_point catStart = Clock::now();
+  auto* reference = new ChildProcess(&parent, false);
+  if (reference->Start(Script(argv[1], copy.c_str()), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  loop.Run();
+  const double catSeconds = Seconds(catStart);
+  reference->Abandon();
+
+  wxFFile original(argv[1], "rb");
+  wxString expected;
+  original.ReadAll(&expected, wxConvUTF8);
+  std::printf("%.4f %.4f %zu %lld %d\n", captureSeconds, catSeconds, captured.size(),
+              static_cast<long long>(original.Length()), captured == expected.utf8_string() ? 1 : 0);
+  return 0;
+}

@@ -1,0 +1,20 @@
+#include "startup/first_paint_exit.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include <wx/app.h>
+
+void FirstPaintExit::Watch(wxWindow* window) {
+  window->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
+    event.Skip();
+    wxTheApp->CallAfter([] {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      std::printf("%ld\n", usage.ru_maxrss);
+      std::fflush(stdout);
+      wxTheApp->ExitMainLoop();
+    });
+  });
+}
