@@ -57,7 +57,9 @@ for _ in $(seq 100); do
 done
 
 url=https://www.quenvar.ru:8444
-mib() { echo "scale=1; $1 / 1048576" | bc; }
+mib() { printf '%.1f' "$(echo "scale=3; $1 / 1048576" | bc)"; }
+# ratio A B: A / B with two decimals.
+ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # wizard FILE DIR: seconds, bytes and peak KiB of one download with the wizard.
@@ -120,7 +122,7 @@ bare_peak=$(cat "$work/peak")
 
 # The capture of an installation's output: a script writing 10 MiB of
 # lines, against cat of the same bytes into a file; medians of 3.
-yes "$(printf '%063d' 0)" | head -n 163840 >"$work/output.txt"
+head -n 163840 < <(yes "$(printf '%063d' 0)") >"$work/output.txt"
 capture_times=()
 cat_times=()
 for _ in 1 2 3; do
@@ -137,14 +139,14 @@ cat_time=$(printf '%s\n' "${cat_times[@]}" | median)
 
 printf '%-48s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
 printf '%-48s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
-  "$(echo "scale=2; $wizard_rate / $curl_rate" | bc)"
+  "$(ratio "$wizard_rate" "$curl_rate")"
 printf '%-48s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
-  "$(mib $((small_peak * 1024)))" "+$(mib $(((large_peak - small_peak) * 1024)))"
+  "$(mib $((small_peak * 1024)))" "$(printf '%+.1f' "$(echo "scale=3; ($large_peak - $small_peak) / 1024" | bc)")"
 printf '%-48s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
-  "$(mib "$wizard_rate")" "$(echo "scale=2; ($size / $other_seconds) / $wizard_rate" | bc)"
-printf '%-48s %12s %12s %8s\n' "start-up to the window painted (s)" "$wizard_start" "$bare_start" \
-  "$(echo "scale=2; $wizard_start / $bare_start" | bc)"
+  "$(mib "$wizard_rate")" "$(ratio "$(echo "$size / $other_seconds" | bc)" "$wizard_rate")"
+printf '%-48s %12s %12s %8s\n' "start-up to the window painted (s)" "$(printf '%.3f' "$wizard_start")" \
+  "$(printf '%.3f' "$bare_start")" "$(ratio "$wizard_start" "$bare_start")"
 printf '%-48s %12s %12s %8s\n' "peak memory, whole demo run vs bare frame (MiB)" "$(mib $((QV_DEMO_PEAK_KIB * 1024)))" \
-  "$(mib $((bare_peak * 1024)))" "$(echo "scale=2; $QV_DEMO_PEAK_KIB / $bare_peak" | bc)"
+  "$(mib $((bare_peak * 1024)))" "$(ratio "$QV_DEMO_PEAK_KIB" "$bare_peak")"
 printf '%-48s %12s %12s %8s\n' "capture of 10 MiB of output vs cat to a file (s)" "$capture" "$cat_time" \
-  "$(echo "scale=1; $capture / $cat_time" | bc)"
+  "$(ratio "$capture" "$cat_time")"
