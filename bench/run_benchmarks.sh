@@ -15,7 +15,7 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   qv_ensure_display
   # The peak memory of a whole run, from the self-driving demo in a sandbox
   # of its own.
-  demo_peak=$("$root/tests/sandbox/run_in_sandbox.sh" --demo "$root/build/normal/tests/qvmaster_demo_run" 2>/dev/null |
+  demo_peak=$("$root/tests/sandbox/run_in_sandbox.sh" --demo "$root/build/normal/tests/e2e/qvmaster_demo_run" 2>/dev/null |
     sed -n 's/^Peak resident memory of the wizard: \([0-9]*\) KiB$/\1/p')
   [ -n "$demo_peak" ] || { echo "the demo run failed" >&2; exit 1; }
   status=0

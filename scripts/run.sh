@@ -38,6 +38,6 @@ rm -rf "$shots"
 mkdir -p "$shots"
 echo "No display here: the wizard drives one whole run itself under Xvfb, in a sandbox against the local demo service."
 status=0
-QV_ARTIFACTS_DIR=$shots "$sandbox" --demo "$build/tests/qvmaster_demo_run" 2>"$shots/diagnostics.log" || status=$?
+QV_ARTIFACTS_DIR=$shots "$sandbox" --demo "$build/tests/e2e/qvmaster_demo_run" 2>"$shots/diagnostics.log" || status=$?
 echo "Pictures of each stage and the wizard's diagnostics: $shots"
 exit "$status"

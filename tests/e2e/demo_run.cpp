@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   const int language = wxLocale::GetSystemLanguage();
   if (language != wxLANGUAGE_UNKNOWN) locale.Init(language, wxLOCALE_LOAD_DEFAULT);
   const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exeDir + "/../src/app");
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exeDir + "/../../src/app");
   locale.AddCatalog("qvmaster");
   int result = 0;
   {

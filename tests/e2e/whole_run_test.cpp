@@ -196,6 +196,21 @@ class WholeRunTest : public ::testing::Test {
     return names[static_cast<int>(stage)];
   }
 
+  // Prepares the machine, runs with a browser choice to the end and checks
+  // the log and the stage indicators; returns the log.
+  std::string RunAndExpect(const std::function<void()>& prepare, BrowserOption browser,
+                           const std::vector<std::string>& fragments, const std::vector<int>& rows) {
+    Prepare(prepare);
+    if (HasFatalFailure()) return "";
+    StartRun(browser);
+    RunToEnd();
+    if (HasFatalFailure()) return "";
+    const std::string log = run->Window().ColouredLog();
+    ExpectLogInOrder(log, fragments);
+    EXPECT_EQ(run->Window().RowStates(), rows) << log;
+    return log;
+  }
+
   void ExpectCspInstalled() {
     for (const std::string& package : kCspPackages) EXPECT_EQ(PackageVersion(package), kVersion) << package;
     EXPECT_EQ(ReadFile("/etc/opt/qvcsp/release"), "Quenvar CSP " + kVersion + "\n");
@@ -234,12 +249,7 @@ const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://www.quenv
 
 TEST_P(CompleteRunTest, ReachesThePluginTest) {
   const CompleteCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
-  StartRun(c.browser);
-  ASSERT_NO_FATAL_FAILURE(RunToEnd());
-  const std::string log = run->Window().ColouredLog();
-  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, c.log));
-  EXPECT_EQ(run->Window().RowStates(), c.rows) << log;
+  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.prepare, c.browser, c.log, c.rows));
   ExpectCspInstalled();
   if (!c.browserAfter.empty()) {
     EXPECT_EQ(PackageVersion(c.browserAfter[0]), c.browserAfter[1]);
@@ -297,17 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRun
 // A run on a machine with this Quenvar CSP already installed: its own
 // qvverify passes the archive, and its install.sh declines.
 TEST_F(WholeRunTest, CspAlreadyInstalledIsVerifiedByItsOwnUtilityAndSkipped) {
-  ASSERT_NO_FATAL_FAILURE(CspInstalledBefore(""));
-  StartRun(BrowserOption::Yandex);
-  ASSERT_NO_FATAL_FAILURE(RunToEnd());
-  const std::string log = run->Window().ColouredLog();
-  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, {"Verifying integrity with command:\n",
-                                                 "Browser is already installed. Installation will be skipped\n",
-                                                 "Browser was successfully downloaded\n", kInstalled, kOpened}));
+  const std::string log = RunAndExpect([] { CspInstalledBefore(""); }, BrowserOption::Yandex,
+                                       {"Verifying integrity with command:\n",
+                                        "Browser is already installed. Installation will be skipped\n",
+                                        "Browser was successfully downloaded\n", kInstalled, kOpened},
+                                       {G, G, G, G, G, G});
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(log.find("qvverify failed"), std::string::npos) << log;
   EXPECT_EQ(log.find(kPartialCheck), std::string::npos) << log;
   EXPECT_EQ(ReadFile(ScratchPath("qvverify.log")), "/opt/qvcsp/bin/amd64/qvverify " + kArchiveName + " ok\n");
-  EXPECT_EQ(run->Window().RowStates(), (std::vector<int>{G, G, G, G, G, G}));
 }
 
 // ---------------------------------------------------------------- runs that fail
@@ -347,12 +355,7 @@ class ExpectDetailsWith : public wxExpectModalBase<wxDialog> {
 
 TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
   const FailureCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
-  StartRun(c.browser);
-  ASSERT_NO_FATAL_FAILURE(RunToEnd());
-  const std::string log = run->Window().ColouredLog();
-  ASSERT_NO_FATAL_FAILURE(ExpectLogInOrder(log, c.log));
-  EXPECT_EQ(run->Window().RowStates(), c.rows) << log;
+  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.prepare, c.browser, c.log, c.rows));
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   const wxButton* details = run->Window().ActionButton();
   EXPECT_EQ(details->IsShown(), !c.details.empty());
