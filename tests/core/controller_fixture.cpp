@@ -1,7 +1,5 @@
 #include "core/controller_fixture.h"
 
-#include <wx/toplevel.h>
-
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "ui/master_view_wx.h"
@@ -34,12 +32,7 @@ void ControllerFixture::Create(const std::function<void(ScriptedModel&)>& config
   Settle();
 }
 
-MasterFrameWx* ControllerFixture::Frame() const {
-  for (wxWindow* top : wxTopLevelWindows) {
-    if (auto* frame = dynamic_cast<MasterFrameWx*>(top); frame != nullptr && !frame->IsBeingDeleted()) return frame;
-  }
-  return nullptr;
-}
+MasterFrameWx* ControllerFixture::Frame() const { return FindMainWindow(); }
 
 void ControllerFixture::StartRun(BrowserOption browser) {
   PasteInto(window->NameEntry(), "Ivan Petrov");

@@ -41,12 +41,7 @@ WholeRun::~WholeRun() {
   Settle();
 }
 
-MasterFrameWx* WholeRun::Frame() const {
-  for (wxWindow* top : wxTopLevelWindows) {
-    if (auto* frame = dynamic_cast<MasterFrameWx*>(top); frame != nullptr && !frame->IsBeingDeleted()) return frame;
-  }
-  return nullptr;
-}
+MasterFrameWx* WholeRun::Frame() const { return FindMainWindow(); }
 
 void WholeRun::Start(const std::string& name, const std::string& email, BrowserOption browser) {
   TypeInto(window_->NameEntry(), name);

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include "ui/master_view_wx.h"
 #include "ui/qv_text_ctrl.h"
@@ -126,6 +127,13 @@ bool MainWindowProbe::CloseAllowed() const {
   }
   if (data != nullptr) XFree(data);
   return allowed;
+}
+
+MasterFrameWx* FindMainWindow() {
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (auto* frame = dynamic_cast<MasterFrameWx*>(top); frame != nullptr && !frame->IsBeingDeleted()) return frame;
+  }
+  return nullptr;
 }
 
 }  // namespace qvtest

@@ -56,4 +56,7 @@ class MainWindowProbe {
   wxTextCtrl* messages_ = nullptr;
 };
 
+// The wizard's main window, unless it has gone (or is going).
+MasterFrameWx* FindMainWindow();
+
 }  // namespace qvtest
