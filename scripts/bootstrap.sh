@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build dependencies and builds wxWidgets once per machine from
 # Debian's source package, into a cache prefix keyed by version and options.
-# A second run only checks the cache and returns.
+# Also prepares the polkit layer of the tests' sandbox (see polkit_layer).
+# A second run only checks the caches and returns. Prints the wx prefix.
 set -euo pipefail
+set -E
+trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "bootstrap.sh: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
 
 WX_SUITE=${WX_SUITE:-trixie}
 WX_MIN_VERSION=3.2.8
@@ -21,7 +24,7 @@ PACKAGES=(
   build-essential g++ cmake pkg-config dpkg-dev
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps openssl gettext python3 imagemagick
+  xvfb xauth xdotool x11-apps openssl gettext python3 python3-dbus python3-gi imagemagick
   util-linux iproute2 procps nginx-light curl bc shellcheck
   desktop-file-utils appstream lintian rpm
   fonts-dejavu-core librsvg2-bin locales
@@ -115,6 +118,45 @@ build_wx() {
   prefix_is_good "$prefix" || { log "the built wx has no libcurl web requests"; return 1; }
 }
 
+# The sandbox's desk has the real pkexec and polkitd, installed by apt into
+# overlays over /etc, /usr and /var whose upper directories become a layer
+# that every sandbox stacks under its own overlays; the machine itself never
+# gets them. The layer holds a copy of dpkg's database, so it is keyed by
+# the machine's: when the machine's packages change, it is made anew. The
+# sandbox, which has no network, asks for it with `bootstrap.sh --polkit-layer`.
+POLKIT_PACKAGES=(pkexec polkitd dbus-daemon dbus-bin)
+
+polkit_layer_key() {
+  { printf '%s\n' "${POLKIT_PACKAGES[@]}"; cat /var/lib/dpkg/status; } | sha256sum | cut -c1-16
+}
+
+polkit_layer() {
+  local layer
+  layer="$CACHE_ROOT/polkit-$(polkit_layer_key)"
+  [ -f "$layer/ready" ] && return 0
+  log "installing pkexec and polkitd into the sandbox's layer $layer"
+  rm -rf "$CACHE_ROOT"/polkit-*
+  mkdir -p "$CACHE_ROOT/polkit-debs/partial"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  unshare --mount --propagation private bash -euc '
+    layer=$1 debs=$2
+    shift 2
+    for dir in /etc /usr /var; do
+      mkdir -p "$layer/upper$dir" "$layer/work$dir"
+      mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper$dir,workdir=$layer/work$dir" "$dir"
+    done
+    mount -t tmpfs tmpfs /run
+    export DEBIAN_FRONTEND=noninteractive
+    apt=(apt-get -y -qq -o "Dir::Cache::archives=$debs" -o APT::Sandbox::User=root)
+    "${apt[@]}" install --no-install-recommends "$@" >/dev/null 2>&1 ||
+      { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
+  ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "${POLKIT_PACKAGES[@]}"
+  # Caches that the sandbox has no use for: each sandbox copies the layer's
+  # /var, which lies inside the /var it covers.
+  rm -rf "$layer"/work* "$layer"/upper/var/cache/man "$layer"/upper/var/cache/apt/*.bin
+  touch "$layer/ready"
+}
+
 # The language tests start the wizard under a Russian locale.
 generate_locales() {
   locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
@@ -123,9 +165,17 @@ generate_locales() {
 }
 
 main() {
+  if [ "${1:-}" = --polkit-layer ]; then
+    local layer
+    layer="$CACHE_ROOT/polkit-$(polkit_layer_key)"
+    [ -f "$layer/ready" ] || { log "no polkit layer for this machine's packages: run scripts/bootstrap.sh"; return 1; }
+    printf '%s\n' "$layer/upper"
+    return 0
+  fi
   install_packages
   generate_locales
   mkdir -p "$CACHE_ROOT"
+  polkit_layer
   local link
   link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then

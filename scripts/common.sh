@@ -3,11 +3,23 @@
 
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Builds one variant ("normal" or "sanitize") into build/<variant>.
+# A script that stops says why, in one line.
+set -E
+trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "${0##*/}: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
+
+# Installs what the build and the tests need and builds wxWidgets once;
+# everything else here relies on it, so it comes first.
+qv_bootstrap() {
+  [ -n "${QV_WX_PREFIX:-}" ] && return 0
+  QV_WX_PREFIX=$("$QV_ROOT/scripts/bootstrap.sh")
+}
+
+# Builds one variant ("normal" or "sanitize") into build/<variant>. The
+# demo's qvverify stands in for the maker's beside the wizard.
 qv_build() {
-  local variant=$1 prefix
-  prefix=$("$QV_ROOT/scripts/bootstrap.sh")
-  local options=(-DQV_WX_CONFIG="$prefix/bin/wx-config")
+  local variant=$1
+  qv_bootstrap
+  local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify")
   [ "$variant" = sanitize ] && options+=(-DQV_SANITIZE=ON)
   cmake -S "$QV_ROOT" -B "$QV_ROOT/build/$variant" "${options[@]}" >/dev/null
   cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"

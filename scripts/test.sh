@@ -6,6 +6,7 @@ set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
+qv_bootstrap
 trap qv_stop_display EXIT
 qv_ensure_display
 status=0

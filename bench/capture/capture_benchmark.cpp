@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   const std::string copy = std::string(argv[2]) + "/copy";
   const Clock::time_point catStart = Clock::now();
-  auto* reference = new ChildProcess(&parent, false);
+  auto* reference = new ChildProcess(&parent);
   if (reference->Start(Script(argv[1], copy.c_str()), wxString(), wxEXEC_ASYNC) <= 0) return 1;
   loop.Run();
   const double catSeconds = Seconds(catStart);

@@ -1,12 +1,11 @@
 #include "app/qvmaster_app.h"
 
-#include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/stdpaths.h>
 #include <wx/translation.h>
 
 #include "core/master_controller.h"
 #include "system/child_process.h"
+#include "system/system_info.h"
 
 MyApp::MyApp() = default;
 
@@ -19,9 +18,7 @@ bool MyApp::OnInit() {
   }
   const int language = wxLocale::GetSystemLanguage();
   if (language != wxLANGUAGE_UNKNOWN) locale_.Init(language, wxLOCALE_LOAD_DEFAULT);
-  const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath())
-                              .GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exeDir);
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(SystemInfo::GetProgramDir());
   locale_.AddCatalog("qvmaster");
   wxImage::AddHandler(new wxPNGHandler);
   controller_ = new MasterController();

@@ -154,6 +154,8 @@ void MasterController::OnInstallationFinished(InstallStatus status, const wxStri
     case InstallStatus::Failed:
       installationDetails_ = details;
       view_->ShowErrorMessage(_("Error occurred during installation"), true);
+      if (const wxString hint = MasterModel::ComposePrivilegeHint(details); !hint.empty())
+        view_->ShowMessage(hint, true);
       FinishStep(false);
       view_->AskForShowInstallationDetails();
       return;

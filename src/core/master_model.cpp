@@ -7,10 +7,8 @@
 
 #include <curl/curl.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/platinfo.h>
-#include <wx/stdpaths.h>
 
 #include "build_settings.h"
 #include "core/https_address.h"
@@ -87,16 +85,30 @@ wxString MasterModel::ComposeDownloadFailure(const wxString& error) {
   return message + _("Download failed. Please check your credentials and Internet connection.");
 }
 
+wxString MasterModel::ComposePrivilegeHint(const wxString& details) {
+  // pkexec's answers: 126 for a dismissed prompt, 127 for a refusal or for
+  // a desktop without an authentication agent.
+  if (details.Contains("Error executing command as another user: Request dismissed"))
+    return _("The administrator password prompt was closed, so nothing was installed. "
+             "Start the installation again and enter the password when asked.");
+  if (details.Contains("Error executing command as another user: Not authorized"))
+    return _("Your account is not allowed to install software as administrator. "
+             "Ask your system administrator for that right, or to run the installation for you.");
+  if (details.Contains("Error creating textual authentication agent") ||
+      details.Contains("No authentication agent found"))
+    return _("No authentication agent is running on this desktop, so the administrator password "
+             "could not be asked for. Start the wizard from the menu of a graphical desktop session "
+             "and try again.");
+  return wxString();
+}
+
 void MasterModel::OnDownloadFailed(const wxString& error) {
   controller_->OnDownloadFailed(ComposeDownloadFailure(error));
 }
 
 void MasterModel::VerifyIntegrity(const wxString& archivePath, const wxString& integrityData,
                                   bool useShippedVerifier) {
-  const wxString dir =
-      useShippedVerifier
-          ? wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR)
-          : systemInfo_.GetQvverifyDir();
+  const wxString dir = useShippedVerifier ? SystemInfo::GetProgramDir() : systemInfo_.GetQvverifyDir();
   if (!wxFileExists(dir + systemInfo_.GetQvverifyName())) {
     controller_->OnIntegrityStatus(IntegrityStatus::LaunchFailed);
     return;

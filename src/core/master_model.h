@@ -67,6 +67,9 @@ class MasterModel {
   static bool IsVersionAtLeast(const wxString& installed, const wxString& minimum);
   static wxString ComposeDownloadFailure(const wxString& error);
   static wxString ComposeLaunchMessage(bool found);
+  // Plain words for pkexec's own refusal in a failed step's log, or empty
+  // when the log shows none.
+  static wxString ComposePrivilegeHint(const wxString& details);
 
  protected:
   MasterController* controller_;

@@ -14,12 +14,13 @@
 
 namespace {
 constexpr char kReleaseFile[] = "/etc/opt/qvcsp/release";
-// Written by the browser installation script in the working directory.
+// Written by the browser installation script in its working directory.
 constexpr char kBrowserScriptLog[] = "qvmaster.log";
 
-wxString ReadBrowserScriptLog() {
+wxString ReadBrowserScriptLog(const wxString& workDir) {
+  const wxString path = workDir + "/" + kBrowserScriptLog;
   wxFFile file;
-  if (!wxFileExists(kBrowserScriptLog) || !file.Open(kBrowserScriptLog, "rb")) return wxString();
+  if (workDir.empty() || !wxFileExists(path) || !file.Open(path, "rb")) return wxString();
   wxString content;
   file.ReadAll(&content, wxConvAuto());
   return content;
@@ -66,9 +67,14 @@ void InstallerBase::OnProcessFinished(wxProcessEvent& event) {
 }
 
 wxString InstallerBase::CollectOutput() const {
-  if ((model_->GetOsId() & wxOS_UNIX_LINUX) && model_->GetCurrentStage() == Stage::BrowserInstall)
-    return ReadBrowserScriptLog();
-  return process_ != nullptr ? process_->GetOutputText() : wxString();
+  const wxString printed = process_ != nullptr ? process_->GetOutputText() : wxString();
+  if ((model_->GetOsId() & wxOS_UNIX_LINUX) && model_->GetCurrentStage() == Stage::BrowserInstall) {
+    // The script keeps its own log; whatever it printed besides goes to the
+    // wizard's diagnostics only.
+    if (!printed.empty()) WriteDiagnostic(printed);
+    return ReadBrowserScriptLog(scriptWorkDir_);
+  }
+  return printed;
 }
 
 wxString InstallerBase::GetInstalledCspVersion() {
@@ -99,9 +105,9 @@ void InstallerBase::Finish(InstallStatus status) {
   model_->OnInstallationFinished(status, details_);
 }
 
-ChildProcess* InstallerBase::NewInstallProcess(bool captureOutput) {
+ChildProcess* InstallerBase::NewInstallProcess() {
   if (process_ != nullptr) process_->Abandon();
-  process_ = new ChildProcess(this, captureOutput);
+  process_ = new ChildProcess(this);
   return process_;
 }
 

@@ -38,13 +38,16 @@ class InstallerBase : public wxEvtHandler {
   // Ends the step: the status goes to the model with the whole log.
   void Finish(InstallStatus status);
   // Replaces the installation command's process object.
-  ChildProcess* NewInstallProcess(bool captureOutput);
+  ChildProcess* NewInstallProcess();
   bool IsInstallRunning() const;
 
   MasterModel* model_;
   InstallStatus status_ = InstallStatus::NoResult;
   wxString details_;
   ChildProcess* process_ = nullptr;
+  // Where the browser installation script runs and writes its log: a
+  // directory of this run's own.
+  wxString scriptWorkDir_;
 
  private:
   wxString CollectOutput() const;

@@ -1,5 +1,8 @@
 #include "install/installer_linux.h"
 
+#include <stdlib.h>
+
+#include <string>
 #include <vector>
 
 #include <wx/dir.h>
@@ -11,8 +14,10 @@
 #include "system/child_process.h"
 #include "system/diagnostics.h"
 #include "system/spawn_process.h"
+#include "system/system_info.h"
 
 namespace {
+constexpr char kBrowserScript[] = "install_browser_linux.sh";
 const char* const kCspPackages[] = {
     "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",   "qvcsp-rdr-esmart",
     "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
@@ -27,7 +32,10 @@ wxString FirstVersion(const std::vector<wxString>& candidates) {
 }
 }  // namespace
 
-Installer::Installer(MasterModel* model) : InstallerBase(model) {}
+Installer::Installer(MasterModel* model) : Installer(model, SystemInfo::GetProgramDir()) {}
+
+Installer::Installer(MasterModel* model, const wxString& programDir)
+    : InstallerBase(model), programDir_(programDir) {}
 
 Installer::~Installer() {
   if (extractProcess_ != nullptr) extractProcess_->Abandon();
@@ -81,7 +89,7 @@ void Installer::OnExtractFinished(wxProcessEvent& event) {
 
 void Installer::RunInstall() {
   const wxString workingDir = wxFileName(installScript_).GetPath(wxPATH_GET_VOLUME);
-  ChildProcess* process = NewInstallProcess(true);
+  ChildProcess* process = NewInstallProcess();
   wxArrayString argv;
   argv.Add("pkexec");
   argv.Add(installScript_);
@@ -98,14 +106,18 @@ void Installer::RunInstall() {
 
 void Installer::InstallBrowser(const wxString& packagePath) {
   details_.clear();
-  ChildProcess* process = NewInstallProcess(false);
   Bind(wxEVT_END_PROCESS, &InstallerBase::OnProcessFinished, this);
   wxArrayString argv;
   argv.Add("/bin/bash");
-  argv.Add("install_browser_linux.sh");
+  argv.Add(wxFileName(programDir_, kBrowserScript).GetFullPath());
   argv.Add(packagePath);
   AppendCommand(JoinCommandLine(argv));
-  if (process->Start(argv, wxString(), wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) >= 1) {
+  if (!MakeScriptWorkDir()) {
+    FailLaunch("Failed to create a working directory for the browser installation");
+    return;
+  }
+  ChildProcess* process = NewInstallProcess();
+  if (process->Start(argv, scriptWorkDir_, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) >= 1) {
     WriteDiagnostic("Browser installation in progress");
     return;
   }
@@ -122,9 +134,24 @@ wxString Installer::GetYandexBrowserVersion() { return FirstVersion(model_->GetY
 
 wxString Installer::GetFalkettVersion() { return FirstVersion(model_->GetFalkettPossiblePaths()); }
 
+bool Installer::MakeScriptWorkDir() {
+  RemoveScriptWorkDir();
+  std::string pattern = (wxFileName::GetTempDir() + "/qvmaster-XXXXXX").utf8_string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  scriptWorkDir_ = wxString::FromUTF8(pattern);
+  return true;
+}
+
+void Installer::RemoveScriptWorkDir() {
+  if (scriptWorkDir_.empty()) return;
+  wxFileName::Rmdir(scriptWorkDir_, wxPATH_RMDIR_RECURSIVE);
+  scriptWorkDir_.clear();
+}
+
 void Installer::Cleanup() {
-  if (unpackedDir_.empty() || !createdUnpackedDir_) return;
-  // Never pull the directory away from a root installation that still runs.
+  // Never pull a directory away from an installation that still runs.
   if (IsInstallRunning()) return;
+  RemoveScriptWorkDir();
+  if (unpackedDir_.empty() || !createdUnpackedDir_) return;
   if (!wxFileName::Rmdir(unpackedDir_, wxPATH_RMDIR_RECURSIVE)) WriteDiagnostic("Failed to do cleanup");
 }

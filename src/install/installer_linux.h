@@ -11,6 +11,9 @@ class ChildProcess;
 class Installer : public InstallerBase {
  public:
   explicit Installer(MasterModel* model);
+  // An installer whose browser installation script lies in programDir
+  // rather than beside the running executable.
+  Installer(MasterModel* model, const wxString& programDir);
   ~Installer() override;
 
   void InstallCsp(const wxString& archivePath) override;
@@ -30,7 +33,12 @@ class Installer : public InstallerBase {
   void RunInstall();
   // Ends a step whose command could not be started.
   void FailLaunch(const char* diagnostic);
+  // Replaces the browser script's working directory with a new, empty one
+  // that only this user may enter; false when none could be made.
+  bool MakeScriptWorkDir();
+  void RemoveScriptWorkDir();
 
+  wxString programDir_;
   wxString installScript_;
   wxString unpackedDir_;
   ChildProcess* extractProcess_ = nullptr;

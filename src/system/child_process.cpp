@@ -36,9 +36,8 @@ wxString AsLines(const std::string& bytes) {
 int ChildProcess::abandonedRunning_ = 0;
 wxEventLoopBase* ChildProcess::waitLoop_ = nullptr;
 
-ChildProcess::ChildProcess(wxEvtHandler* parent, bool captureOutput)
-    : wxProcess(parent, wxID_ANY), poll_(this) {
-  if (captureOutput) Redirect();
+ChildProcess::ChildProcess(wxEvtHandler* parent) : wxProcess(parent, wxID_ANY), poll_(this) {
+  Redirect();
   Bind(wxEVT_TIMER, &ChildProcess::OnPoll, this);
 }
 
@@ -51,7 +50,8 @@ long ChildProcess::Start(const wxArrayString& argv, const wxString& workingDir, 
     running_ = false;
     return pid;
   }
-  if (running_ && IsRedirected()) poll_.Start(kPollMs);
+  CloseOutput();
+  if (running_) poll_.Start(kPollMs);
   return pid;
 }
 

@@ -9,11 +9,13 @@
 // An asynchronous child whose standard output and error are captured. The
 // pipes are drained while the child runs, so that a child writing more than
 // a pipe holds still ends; the termination event (wxEVT_END_PROCESS) reaches
-// the parent handler after everything the child wrote has been read.
+// the parent handler after everything the child wrote has been read. The
+// child's standard input is closed at once: a command that asks a question
+// (a package's configuration prompt, a script's read) reads the end of its
+// input instead of waiting for an answer nobody can give.
 class ChildProcess : public wxProcess {
  public:
-  // Without capture the child writes to the wizard's own streams.
-  explicit ChildProcess(wxEvtHandler* parent, bool captureOutput = true);
+  explicit ChildProcess(wxEvtHandler* parent);
   ~ChildProcess() override;
 
   // Starts argv (argv[0] is the program) in workingDir; returns the pid, 0 or

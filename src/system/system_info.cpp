@@ -2,6 +2,7 @@
 
 #include <wx/convauto.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/platinfo.h>
 #include <wx/stdpaths.h>
 #include <wx/textfile.h>
@@ -65,6 +66,10 @@ void SystemInfo::InitArchInfo(const wxString& nativeArchName) {
 wxString SystemInfo::GetPrintableInfo() const {
   return printableOsName_ + " " + wxString(archName_.c_str(), wxConvLibc) + " " +
          wxString(installerExtension_.c_str(), wxConvLibc);
+}
+
+wxString SystemInfo::GetProgramDir() {
+  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
 }
 
 wxString SystemInfo::GetDownloadsDir() const {

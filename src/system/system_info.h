@@ -21,6 +21,9 @@ class SystemInfo {
   const wxString& GetQvverifyName() const { return qvverifyName_; }
   // Asked anew on every call: the user may change it while the wizard runs.
   wxString GetDownloadsDir() const;
+  // The directory of the running executable, with a trailing separator:
+  // what the package ships beside the wizard lies there.
+  static wxString GetProgramDir();
 
  private:
   void InitOsInfo();

@@ -1,11 +1,20 @@
 // Whole runs of the wizard in the sandbox, from the start button to the
 // plug-in test, against the demo distribution: the real window driven with
-// the real mouse and keyboard, the real downloads, qvverify, tar, the
-// archive's install.sh (through the pkexec stand-in), dpkg and apt-get.
+// the real mouse and keyboard by an ordinary user, the real downloads,
+// qvverify, tar, the archive's install.sh run as root by the real pkexec as
+// polkitd allows, dpkg and apt-get. What a case needs of the machine
+// beforehand is set up as root in the sandbox's prepare phase.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,10 +105,12 @@ void InstalledVerifier(const std::string& body) {
 }
 
 std::string PackageVersion(const std::string& package) {
-  const std::string output = ScratchPath("dpkg-query.out");
-  const std::string command = "dpkg-query -W -f='${Status} ${Version}' " + package + " >'" + output + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return "";
-  const std::string status = ReadFile(output);
+  const std::string command = "dpkg-query -W -f='${Status} ${Version}' " + package + " 2>/dev/null";
+  FILE* query = popen(command.c_str(), "r");
+  std::string status;
+  char buffer[256];
+  while (query != nullptr && std::fgets(buffer, sizeof buffer, query) != nullptr) status += buffer;
+  if (query == nullptr || pclose(query) != 0) return "";
   const std::string installed = "install ok installed ";
   return status.rfind(installed, 0) == 0 ? status.substr(installed.size()) : "";
 }
@@ -114,7 +125,67 @@ std::vector<std::string> DownloadedFiles() {
 }
 
 std::string Visits() { return ReadFile("/var/log/qvdemo-browser.log"); }
-std::string RootCommands() { return ReadFile("/var/log/qvdemo-pkexec.log"); }
+
+// What pkexec ran as root, by its own account in the system log: one
+// command line a line.
+std::string RootCommands() {
+  std::istringstream log(ReadFile(Env("QV_SYSLOG")));
+  std::string commands;
+  const std::string marker = "[COMMAND=";
+  for (std::string line; std::getline(log, line);) {
+    const size_t at = line.find(marker);
+    if (line.find("pkexec") == std::string::npos || at == std::string::npos) continue;
+    commands += line.substr(at + marker.size(), line.rfind(']') - at - marker.size()) + "\n";
+  }
+  return commands;
+}
+
+// polkit's answer to the user's pkexec: a rule's result for the command
+// lines that contain `command`, and `otherwise` for the rest.
+void PolkitAnswers(const std::string& command, const std::string& result, const std::string& otherwise = "YES") {
+  WriteFile(Env("QV_POLKIT_RULES"),
+            "polkit.addRule(function(action, subject) {\n"
+            "  if (action.id != \"org.freedesktop.policykit.exec\") return polkit.Result.NOT_HANDLED;\n"
+            "  return action.lookup(\"command_line\").indexOf(\"" + command + "\") >= 0\n"
+            "      ? polkit.Result." + result + " : polkit.Result." + otherwise + ";\n"
+            "});\n");
+}
+
+// /tmp as full as it gets: nothing more can be made there, by root either.
+// The X server's sockets stay.
+void FullTmp() {
+  Shell("mkdir /run/x11 && mount --bind /tmp/.X11-unix /run/x11 && "
+        "mount -t tmpfs -o nr_inodes=2,mode=1777 tmpfs /tmp && mkdir /tmp/.X11-unix && "
+        "mount --move /run/x11 /tmp/.X11-unix");
+}
+
+// A polkit agent for this process whose user dismisses each prompt; the
+// prompts it saw are recorded in the scratch file "agent.log".
+class DismissingAgent {
+ public:
+  DismissingAgent() {
+    const std::string program = Env("QV_SOURCE_DIR") + "/tests/sandbox/polkit/dismissing_agent.py";
+    const std::string self = std::to_string(getpid()), record = Record(), out = Record() + ".out";
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(self.c_str()),
+                          const_cast<char*>(record.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(out).find("registered") != std::string::npos; }, 10s)) << ReadFile(out);
+  }
+  ~DismissingAgent() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  static std::string Record() { return Env("HOME") + "/agent.log"; }
+
+ private:
+  pid_t pid_ = 0;
+};
 
 // Every fragment appears in the log, in this order.
 void ExpectLogInOrder(const std::string& log, const std::vector<std::string>& fragments) {
@@ -128,16 +199,20 @@ void ExpectLogInOrder(const std::string& log, const std::vector<std::string>& fr
 
 class WholeRunTest : public ::testing::Test {
  protected:
+  // What the machine holds before the run. The sandbox runs each test first
+  // as root to set it up, then as the user for the run itself.
+  virtual std::function<void()> Preparation() const { return {}; }
+
+  void SetUp() override {
+    if (Env("QV_SANDBOX_PHASE") != "prepare") return;
+    if (const std::function<void()> prepare = Preparation()) prepare();
+    GTEST_SKIP() << "the machine is prepared";
+  }
+
   void TearDown() override {
     run.reset();
     // As the wizard's exit does: commands still running are waited for.
     ChildProcess::WaitForAbandoned();
-    wxUnsetEnv("QV_PKEXEC_ANSWER");
-    wxUnsetEnv("TMPDIR");
-  }
-
-  static void Prepare(const std::function<void()>& prepare) {
-    if (prepare) prepare();
   }
 
   // Starts the wizard, then a run with a browser choice; each stage the run
@@ -198,10 +273,8 @@ class WholeRunTest : public ::testing::Test {
 
   // Prepares the machine, runs with a browser choice to the end and checks
   // the log and the stage indicators; returns the log.
-  std::string RunAndExpect(const std::function<void()>& prepare, BrowserOption browser,
-                           const std::vector<std::string>& fragments, const std::vector<int>& rows) {
-    Prepare(prepare);
-    if (HasFatalFailure()) return "";
+  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments,
+                           const std::vector<int>& rows) {
     StartRun(browser);
     RunToEnd();
     if (HasFatalFailure()) return "";
@@ -220,6 +293,13 @@ class WholeRunTest : public ::testing::Test {
   int shots = 0;
 };
 
+// A whole run of a table's case, whose `prepare` sets the machine up.
+template <class Case>
+class CaseRunTest : public WholeRunTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  std::function<void()> Preparation() const override { return this->GetParam().prepare; }
+};
+
 // ---------------------------------------------------------------- runs that end well
 
 struct CompleteCase {
@@ -236,7 +316,7 @@ struct CompleteCase {
 
 void PrintTo(const CompleteCase& c, std::ostream* out) { *out << c.name; }
 
-class CompleteRunTest : public WholeRunTest, public ::testing::WithParamInterface<CompleteCase> {};
+using CompleteRunTest = CaseRunTest<CompleteCase>;
 
 const char kNoInstalledVerifier[] = "Failed to find previously installed qvverify.\n";
 const char kPartialCheck[] = "Integrity is partially verified using built-in tools.";
@@ -249,12 +329,14 @@ const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://www.quenv
 
 TEST_P(CompleteRunTest, ReachesThePluginTest) {
   const CompleteCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.prepare, c.browser, c.log, c.rows));
+  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.browser, c.log, c.rows));
   ExpectCspInstalled();
   if (!c.browserAfter.empty()) {
     EXPECT_EQ(PackageVersion(c.browserAfter[0]), c.browserAfter[1]);
   }
   EXPECT_EQ(Visits(), c.visit);
+  // pkexec's own record: the archive's install.sh ran as root, by its path.
+  EXPECT_EQ(RootCommands().rfind(UnpackedDir() + "/install.sh --yes kc1 qvcsp-rdr-gui-gtk", 0), 0u) << RootCommands();
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   // The archive stays where the user's downloads go; the unpacked copy goes
   // with the window.
@@ -306,8 +388,15 @@ INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRun
 
 // A run on a machine with this Quenvar CSP already installed: its own
 // qvverify passes the archive, and its install.sh declines.
-TEST_F(WholeRunTest, CspAlreadyInstalledIsVerifiedByItsOwnUtilityAndSkipped) {
-  const std::string log = RunAndExpect([] { CspInstalledBefore(""); }, BrowserOption::Yandex,
+class CspInstalledBeforeTest : public WholeRunTest {
+ protected:
+  std::function<void()> Preparation() const override {
+    return [] { CspInstalledBefore(""); };
+  }
+};
+
+TEST_F(CspInstalledBeforeTest, IsVerifiedByItsOwnUtilityAndSkipped) {
+  const std::string log = RunAndExpect(BrowserOption::Yandex,
                                        {"Verifying integrity with command:\n",
                                         "Browser is already installed. Installation will be skipped\n",
                                         "Browser was successfully downloaded\n", kInstalled, kOpened},
@@ -329,11 +418,14 @@ struct FailureCase {
   // A text the installation details hold, when they are offered.
   std::string details;
   bool cspInstalled;
+  // Whether a polkit agent is there for the run, whose user dismisses the
+  // password prompt.
+  bool dismissingAgent = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedRunTest : public WholeRunTest, public ::testing::WithParamInterface<FailureCase> {};
+using FailedRunTest = CaseRunTest<FailureCase>;
 
 class ExpectDetailsWith : public wxExpectModalBase<wxDialog> {
  public:
@@ -355,7 +447,9 @@ class ExpectDetailsWith : public wxExpectModalBase<wxDialog> {
 
 TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
   const FailureCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.prepare, c.browser, c.log, c.rows));
+  std::unique_ptr<DismissingAgent> agent;
+  if (c.dismissingAgent) agent = std::make_unique<DismissingAgent>();
+  ASSERT_NO_FATAL_FAILURE(RunAndExpect(c.browser, c.log, c.rows));
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   const wxButton* details = run->Window().ActionButton();
   EXPECT_EQ(details->IsShown(), !c.details.empty());
@@ -379,10 +473,21 @@ const FailureCase kFailedRuns[] = {
      {R, P, P, P, P, P}, "", false},
     {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
      {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
-    {"DismissedAuthentication", [] { wxSetEnv("QV_PKEXEC_ANSWER", "dismiss"); }, BrowserOption::Yandex,
-     {kPartialCheck, "[R]Error occurred during installation\n"}, {G, G, R, P, P, P},
-     "Error executing command as another user: Request dismissed", false},
-    {"NoTemporaryDirectory", [] { wxSetEnv("TMPDIR", "/nonexistent"); }, BrowserOption::Yandex,
+    {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Error occurred during installation\n", "[P]The administrator password prompt was closed"},
+     {G, G, R, P, P, P}, "Error executing command as another user: Request dismissed", false, true},
+    {"RefusedByPolkit", [] { PolkitAnswers("install.sh", "NO"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Error occurred during installation\n",
+      "[P]Your account is not allowed to install software as administrator."},
+     {G, G, R, P, P, P}, "Error executing command as another user: Not authorized", false},
+    {"NoAuthenticationAgent", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Error occurred during installation\n", "[P]No authentication agent is running"},
+     {G, G, R, P, P, P}, "Error creating textual authentication agent", false},
+    {"BrowserInstallationRefusedByPolkit", [] { PolkitAnswers("install.sh", "YES", "NO"); }, BrowserOption::Falkett,
+     {kInstalled, "[R]Error occurred during installation\n",
+      "[P]Your account is not allowed to install software as administrator.", "Failed to find suitable browser."},
+     {G, G, G, G, R, R}, "Error executing command as another user: Not authorized", true},
+    {"NoTemporaryDirectory", [] { FullTmp(); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"}, {G, G, R, P, P, P}, "", false},
     {"PackageMissingFromTheArchive", [] { Distribution("--omit qvcsp-pki-plugin"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Failed to find source app\n"}, {G, G, R, P, P, P}, "", false},
@@ -417,11 +522,10 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class ClosedRunTest : public WholeRunTest, public ::testing::WithParamInterface<CloseCase> {};
+using ClosedRunTest = CaseRunTest<CloseCase>;
 
 TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
   const CloseCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Prepare(c.prepare));
   StartRun(c.browser);
   if (c.confirmation != CloseCase::Unasked) {
     ASSERT_TRUE(WaitFor([&] { return run->AwaitsConfirmation(); }, 60s));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -59,15 +60,34 @@ std::string ScratchPath(const std::string& name) {
   return std::string(state != nullptr ? state : "/nonexistent") + "/" + name;
 }
 
+namespace {
+
+// The caller and the processes that started it, up to the sandbox's first.
+std::set<std::string> SelfAndAncestors() {
+  std::set<std::string> line;
+  for (std::string pid = std::to_string(getpid()); !pid.empty() && pid != "0";) {
+    line.insert(pid);
+    const std::string status = ReadFile("/proc/" + pid + "/status");
+    const size_t at = status.find("\nPPid:\t");
+    pid = at == std::string::npos ? "" : status.substr(at + 7, status.find('\n', at + 1) - at - 7);
+  }
+  return line;
+}
+
+}  // namespace
+
 std::vector<std::string> ProcessesLeft() {
+  // The sandbox's own services: the HTTPS service and the syslog socket
+  // (python3), the system bus and polkit.
+  static const std::set<std::string> services = {"python3", "dbus-daemon", "polkitd"};
+  const std::set<std::string> line = SelfAndAncestors();
   std::vector<std::string> left;
-  const std::string self = std::to_string(getpid());
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == "1" || pid == self) continue;
+    if (pid.find_first_not_of("0123456789") != std::string::npos || line.count(pid) != 0) continue;
     std::string name = ReadFile("/proc/" + pid + "/comm");
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (!name.empty() && name != "python3") left.push_back(name + " (" + pid + ")");
+    if (!name.empty() && services.count(name) == 0) left.push_back(name + " (" + pid + ")");
   }
   return left;
 }

@@ -15,8 +15,9 @@ bool Exists(const std::string& path);
 std::vector<std::string> ServiceRecords();
 // The sandbox's scratch directory.
 std::string ScratchPath(const std::string& name);
-// The names of the processes in the sandbox other than its own (the first
-// process and the service) and the caller: what the caller left running.
+// The names of the processes in the sandbox other than its services and
+// the caller with the processes that started it: what the caller left
+// running.
 std::vector<std::string> ProcessesLeft();
 
 }  // namespace qvtest

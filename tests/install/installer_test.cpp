@@ -1,5 +1,6 @@
 // The installers with real child processes: the machine's tar and bash, and
 // fakes of pkexec, the installation scripts and the browsers.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -123,6 +124,10 @@ const ScriptCase kScripts[] = {
     {"ExitThreeOnLinux", "exit 3", "run", kFailed, true},
     {"AuthenticationDismissed", "exit 0", "dismiss", kFailed, false},
     {"ScriptKilled", "kill -KILL $$", "run", kFailed, true},
+    // A question nobody can answer (a configuration-file prompt) reads the
+    // end of its input instead of waiting for ever.
+    {"ScriptReadsItsInput", "read -r answer; echo \"answer: [$answer]\"; [ -z \"$answer\" ]", "run", kSucceeded,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CspInstallTest, ::testing::ValuesIn(kScripts),
@@ -224,32 +229,41 @@ struct BrowserScriptCase {
   std::string report;
 };
 
+// The browser installation script lies beside the wizard (here: in "app"),
+// wherever the wizard was started from.
 class BrowserInstallTest : public InstallerTest, public ::testing::WithParamInterface<BrowserScriptCase> {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    WriteFile(Scratch("cwd/.keep"), "");
-    ASSERT_EQ(chdir(Scratch("cwd").c_str()), 0);
+    installer_ = std::make_unique<Installer>(model, wxString::FromUTF8(Scratch("app")));
     StartRun(BrowserOption::Yandex);
     AtBrowserInstall()(*this);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(std::getenv("QV_BINARY_DIR")), 0);
-    InstallerTest::TearDown();
-  }
 };
 
-TEST_P(BrowserInstallTest, ScriptInTheWorkingDirectoryInstallsThePackage) {
+TEST_P(BrowserInstallTest, ScriptBesideTheWizardInstallsThePackageInADirectoryOfItsOwn) {
   const BrowserScriptCase& c = GetParam();
-  WriteFile(Scratch("cwd/install_browser_linux.sh"),
-            "printf '%s\\n' \"$@\" > '" + Scratch("browser-args") + "'\n" +
-                (c.writesLog ? "echo \"Installing $1\" > qvmaster.log\necho 'apt: done' >> qvmaster.log\n" : "") +
-                "echo 'to the terminal only'\nexit " + std::to_string(c.exitCode) + "\n");
+  const std::string script = Scratch("app/install_browser_linux.sh");
+  WriteFile(script, "printf '%s\\n' \"$@\" > '" + Scratch("browser-args") + "'\npwd > '" + Scratch("browser-cwd") +
+                        "'\n" +
+                        (c.writesLog ? "echo \"Installing $1\" > qvmaster.log\necho 'apt: done' >> qvmaster.log\n" : "") +
+                        "echo 'to the terminal only'\nexit " + std::to_string(c.exitCode) + "\n");
   const std::string package = Scratch("dl/Yandex Browser 'corp' $(id).deb");
   EXPECT_EQ(Finish([&] { installer_->InstallBrowser(wxString::FromUTF8(package)); }), c.report);
   EXPECT_EQ(ReadFile(Scratch("browser-args")), package + "\n") << "the package path is one argument";
-  EXPECT_EQ(Details(), "Current command:\n/bin/bash install_browser_linux.sh " + package + "\nOutput:\n" +
+  EXPECT_EQ(Details(), "Current command:\n/bin/bash " + script + " " + package + "\nOutput:\n" +
                            (c.writesLog ? "Installing " + package + "\napt: done\n" : ""));
+  // A directory this run made, which only its user may enter, and which
+  // goes with the window.
+  std::string workDir = ReadFile(Scratch("browser-cwd"));
+  workDir.pop_back();
+  struct stat info {};
+  ASSERT_EQ(stat(workDir.c_str(), &info), 0) << workDir;
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, getuid());
+  EXPECT_NE(workDir, Scratch("app"));
+  installer_->Cleanup();
+  EXPECT_FALSE(Exists(workDir));
 }
 
 const BrowserScriptCase kBrowserScripts[] = {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command in private mount and network namespaces, where the maker's
-# and the browser vendor's host names resolve to 127.0.0.1, the local HTTPS
-# service answers there with a certificate of a test CA that only this
-# sandbox trusts, and /etc, /opt, /usr and /var are writable overlays: what the
-# command changes there vanishes with the sandbox. Nothing outside changes.
+# Runs a command in private mount, network and process namespaces, where the
+# maker's and the browser vendor's host names resolve to 127.0.0.1, the local
+# HTTPS service answers there with a certificate of a test CA that only this
+# sandbox trusts, /etc, /opt, /usr and /var are writable overlays, and /run
+# and /tmp are private: what the command changes vanishes with the sandbox.
+# Nothing outside changes.
 #
 # The command sees QV_SANDBOX_STATE (scratch directory), QV_SERVICE_LOG (the
 # service's record of requests), QV_TEST_CA (the test CA certificate) and
@@ -11,53 +12,99 @@
 # QV_DEMO_FILES (a directory the service serves under /demo/), QV_SERVICE_ROUTES
 # (the service's routes file, see https_service.py) and TMPDIR (a private one).
 #
-#   run_in_sandbox.sh [--demo] COMMAND [ARGUMENT...]
+#   run_in_sandbox.sh [--demo [--prepare]] COMMAND [ARGUMENT...]
 #
-# --demo offers the demo distribution (demo/make_distribution.sh) from the
-# service, puts the pkexec stand-in in /usr/bin, gives the user a downloads
-# directory and puts the wizard's own copy of qvverify beside COMMAND (in an
-# overlay over its directory, where COMMAND then starts).
+# --demo makes the sandbox a user's desk: the demo distribution
+# (demo/make_distribution.sh) on the service; Debian's real pkexec and
+# polkitd (the layer that scripts/bootstrap.sh prepares) on a private system
+# bus, allowing the user by the rules file QV_POLKIT_RULES; a syslog socket
+# whose record (QV_SYSLOG) holds pkexec's own account of what ran as root;
+# and an ordinary user, QV_USER, with a home of its own and a downloads
+# directory, who runs COMMAND with no controlling terminal, as a program
+# started from the desktop's menu. The user's screenshots land in
+# QV_ARTIFACTS_DIR as ever.
+# --prepare runs COMMAND as root first, with QV_SANDBOX_PHASE=prepare and its
+# output in $QV_SANDBOX_STATE/prepare.log, before polkitd starts: the set-up
+# that a test needs root for (installing what the machine had before, the
+# polkit rules). Its failure ends the sandbox.
 set -euo pipefail
+set -E
+trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "run_in_sandbox.sh: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
+
+here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   namespaces=(--mount --net --pid --fork --mount-proc --propagation private)
   # Without root, a user namespace gives this sandbox a root of its own.
   [ "$(id -u)" = 0 ] || namespaces+=(--user --map-root-user)
+  layer=
+  # The polkit layer is asked for out here: its key is the machine's own
+  # package database, which the overlays inside would hide.
+  [ "${1:-}" = --demo ] && layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer)
   # A process namespace of its own: every process started in here ends with it.
-  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 "$0" "$@"
+  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_POLKIT_LAYER="$layer" "$0" "$@"
 fi
 
-demo=0
+demo=0 prepare=0
 if [ "${1:-}" = --demo ]; then
   demo=1
   shift
+  if [ "${1:-}" = --prepare ]; then
+    prepare=1
+    shift
+  fi
 fi
 
-here=$(cd "$(dirname "$0")" && pwd)
 hosts=(www.quenvar.ru support.quenvar.ru update.quenvar.ru download.cdn.yandex.net)
 
-state=$(mktemp -d /tmp/qvsandbox.XXXXXX)
-mount -t tmpfs -o mode=0755 tmpfs "$state"
+# Private /run (the state lives there) and /tmp; the X server's sockets stay
+# reachable through a handle taken before /tmp is covered.
+mount -t tmpfs -o mode=0755 tmpfs /run
+state=/run/qvsandbox
+mkdir -m 0755 "$state"
+[ -d /tmp/.X11-unix ] && exec 7</tmp/.X11-unix
+xauthority=${XAUTHORITY:-}
+[ -n "$xauthority" ] && [ -r "$xauthority" ] && cp "$xauthority" "$state/xauthority"
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+if [ -e /proc/self/fd/7 ]; then
+  mkdir /tmp/.X11-unix
+  mount --bind --no-canonicalize /proc/self/fd/7 /tmp/.X11-unix
+  exec 7<&-
+fi
+
 service_pid=
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
+  trap - ERR
   set +e
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  umount -l "$state" 2>/dev/null || true
-  rmdir "$state" 2>/dev/null || true
 }
 trap cleanup EXIT
 
 ip link set lo up
 
-# overlay DIR: makes DIR writable, its changes kept in $state only.
+# overlay DIR [LAYER]: makes DIR writable, its changes kept in $state only;
+# LAYER's DIR, where it has one, lies between.
 overlay() {
+  local lower=$1
+  [ -n "${2:-}" ] && [ -d "$2$1" ] && lower=$2$1:$1
   mkdir -p "$state/upper$1" "$state/work$1"
-  mount -t overlay overlay -o "lowerdir=$1,upperdir=$state/upper$1,workdir=$state/work$1" "$1"
+  mount -t overlay overlay -o "lowerdir=$lower,upperdir=$state/upper$1,workdir=$state/work$1" "$1"
 }
 
+layer=${QV_POLKIT_LAYER:-}
+if [ -n "$layer" ]; then
+  # overlayfs refuses a layer inside the directory it covers: the layer's
+  # /var lies in /var/cache.
+  mkdir -p "$state/layer"
+  cp -a "$layer/var" "$state/layer/var"
+  for dir in /etc /opt /usr; do
+    [ -d "$layer$dir" ] && ln -s "$layer$dir" "$state/layer$dir"
+  done
+  layer=$state/layer
+fi
 for dir in /etc /opt /usr /var; do
-  [ -d "$dir" ] && overlay "$dir"
+  [ -d "$dir" ] && overlay "$dir" "$layer"
 done
 
 pki=$state/pki
@@ -115,25 +162,77 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-if [ "$demo" = 1 ]; then
-  "$here/demo/make_distribution.sh" "$QV_DEMO_FILES" "$QV_SERVICE_ROUTES"
-  install -m 755 "$here/demo/pkexec" /usr/bin/pkexec
-  mkdir -p "$HOME/Downloads" "$HOME/.config"
-  # shellcheck disable=SC2016 # written for xdg-user-dirs to expand
-  echo 'XDG_DOWNLOAD_DIR="$HOME/Downloads"' >"$HOME/.config/user-dirs.dirs"
-  wizard=$(readlink -f "$(command -v "$1")")
-  shift
-  set -- "$wizard" "$@"
-  wizard_dir=$(dirname "$wizard")
-  overlay "$wizard_dir"
-  install -m 755 "$here/demo/qvverify" "$wizard_dir/qvverify"
-  # The wizard works in its own directory (the overlay now), where its
-  # browser installation script lies and its log goes.
-  cd "$wizard_dir"
+if [ "$demo" = 0 ]; then
+  status=0
+  "$@" || status=$?
+  exit "$status"
 fi
 
-set +e
-"$@"
-status=$?
-set -e
+# ---------------------------------------------------------------- the user's desk
+
+# A /dev of the sandbox's own, for a syslog socket of its own.
+overlay /dev
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+export QV_SYSLOG=$state/syslog.log
+/usr/bin/python3 "$here/syslog_socket.py" /dev/log "$QV_SYSLOG" &
+for _ in $(seq 100); do
+  [ -S /dev/log ] && break
+  sleep 0.05
+done
+
+"$here/demo/make_distribution.sh" "$QV_DEMO_FILES" "$QV_SERVICE_ROUTES"
+chmod -R a+rX "$QV_DEMO_FILES"
+chmod a+r "$QV_SERVICE_ROUTES" "$QV_SERVICE_LOG"
+
+export QV_USER=anna
+mount -t tmpfs -o mode=0755 tmpfs /home
+useradd --create-home --shell /bin/bash --comment "Anna Petrova" "$QV_USER"
+uid=$(id -u "$QV_USER")
+home=/home/$QV_USER
+runtime=/run/user/$uid
+install -d -o "$QV_USER" -g "$QV_USER" -m 0700 "$runtime" "$state/artifacts"
+setpriv --reuid="$uid" --regid="$uid" --init-groups env HOME="$home" bash -c '
+  mkdir -p ~/Downloads ~/.config
+  echo "XDG_DOWNLOAD_DIR=\"\$HOME/Downloads\"" >~/.config/user-dirs.dirs' </dev/null
+[ -f "$state/xauthority" ] && install -o "$QV_USER" -m 0600 "$state/xauthority" "$home/.Xauthority"
+# Records that the demo's programs, run as the user, keep.
+install -m 0666 /dev/null "$state/qvverify.log"
+install -m 0666 /dev/null /var/log/qvdemo-browser.log
+
+# The rules: this user may run programs as root without a password, as an
+# administrator who has just authenticated.
+export QV_POLKIT_RULES=/etc/polkit-1/rules.d/50-qvsandbox.rules
+cat >"$QV_POLKIT_RULES" <<RULES
+polkit.addRule(function(action, subject) {
+  if (action.id == "org.freedesktop.policykit.exec" && subject.user == "$QV_USER") return polkit.Result.YES;
+});
+RULES
+
+if [ "$prepare" = 1 ]; then
+  QV_SANDBOX_PHASE=prepare "$@" >"$state/prepare.log" 2>&1 </dev/null ||
+    { cat "$state/prepare.log" >&2; echo "run_in_sandbox.sh: the prepare phase failed" >&2; exit 1; }
+fi
+
+mkdir -p /run/dbus
+dbus-daemon --system --fork
+/usr/lib/polkit-1/polkitd --no-debug >"$state/polkitd.log" 2>&1 &
+for _ in $(seq 100); do
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.PolicyKit1 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
+
+artifacts=${QV_ARTIFACTS_DIR:-}
+status=0
+# As a program started from the desktop's menu: the user's own identity,
+# home and runtime directory, no controlling terminal, no TMPDIR.
+setsid --wait setpriv --reuid="$uid" --regid="$uid" --init-groups \
+  env -u TMPDIR HOME="$home" USER="$QV_USER" LOGNAME="$QV_USER" SHELL=/bin/bash \
+  XDG_RUNTIME_DIR="$runtime" XAUTHORITY="$home/.Xauthority" QV_ARTIFACTS_DIR="$state/artifacts" \
+  "$@" </dev/null || status=$?
+if [ -n "$artifacts" ] && [ -n "$(ls -A "$state/artifacts")" ]; then
+  mkdir -p "$artifacts"
+  cp -r "$state/artifacts/." "$artifacts/"
+fi
 exit "$status"
