@@ -24,7 +24,8 @@ PACKAGES=(
   build-essential g++ cmake pkg-config dpkg-dev
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps openssl gettext python3 python3-dbus python3-gi imagemagick
+  xvfb xauth xdotool x11-apps openssl gettext python3 python3-dbus python3-gi
+  at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
   util-linux iproute2 procps nginx-light curl bc shellcheck
   desktop-file-utils appstream lintian rpm
   fonts-dejavu-core librsvg2-bin locales
@@ -132,10 +133,10 @@ polkit_layer_key() {
 
 polkit_layer() {
   local layer
-  layer="$CACHE_ROOT/polkit-$(polkit_layer_key)"
+  layer="$CACHE_ROOT/polkit-layer-$(polkit_layer_key)"
   [ -f "$layer/ready" ] && return 0
   log "installing pkexec and polkitd into the sandbox's layer $layer"
-  rm -rf "$CACHE_ROOT"/polkit-*
+  rm -rf "$CACHE_ROOT"/polkit-layer-*
   mkdir -p "$CACHE_ROOT/polkit-debs/partial"
   # shellcheck disable=SC2016 # expanded by the inner shell
   unshare --mount --propagation private bash -euc '
@@ -167,8 +168,8 @@ generate_locales() {
 main() {
   if [ "${1:-}" = --polkit-layer ]; then
     local layer
-    layer="$CACHE_ROOT/polkit-$(polkit_layer_key)"
-    [ -f "$layer/ready" ] || { log "no polkit layer for this machine's packages: run scripts/bootstrap.sh"; return 1; }
+    layer="$CACHE_ROOT/polkit-layer-$(polkit_layer_key)"
+    [ -f "$layer/ready" ] || { log "no polkit layer for this machine's packages: run scripts/bootstrap.sh"; exit 1; }
     printf '%s\n' "$layer/upper"
     return 0
   fi

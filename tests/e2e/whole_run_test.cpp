@@ -134,7 +134,9 @@ std::string RootCommands() {
   const std::string marker = "[COMMAND=";
   for (std::string line; std::getline(log, line);) {
     const size_t at = line.find(marker);
-    if (line.find("pkexec") == std::string::npos || at == std::string::npos) continue;
+    if (line.find("pkexec[") == std::string::npos || line.find(": Executing command ") == std::string::npos ||
+        at == std::string::npos)
+      continue;
     commands += line.substr(at + marker.size(), line.rfind(']') - at - marker.size()) + "\n";
   }
   return commands;

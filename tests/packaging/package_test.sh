@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb and .rpm of the wizard and checks them: contents,
 # dependencies computed from the executable, lintian, and the .deb installed
-# in the sandbox, started the way its desktop entry starts it.
+# in the sandbox, started the way its desktop entry starts it, from another
+# directory than its own.
 # Usage (inside the sandbox): package_test.sh BUILD_DIR
 set -u
 build=$1
@@ -27,7 +28,7 @@ rpm=$(ls "$out"/*.rpm)
 
 app=./usr/lib/quenvar-master
 deb_files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in "$app/qvmaster" "$app/install_browser_linux.sh" "$app/ru/LC_MESSAGES/qvmaster.mo" \
+for path in "$app/qvmaster" "$app/install_browser_linux.sh" "$app/qvverify" "$app/ru/LC_MESSAGES/qvmaster.mo" \
   ./usr/share/locale/ru/LC_MESSAGES/qvmaster.mo ./usr/share/applications/ru.quenvar.QuenvarMaster.desktop \
   ./usr/share/metainfo/ru.quenvar.QuenvarMaster.metainfo.xml \
   ./usr/share/icons/hicolor/16x16/apps/ru.quenvar.QuenvarMaster.png \
@@ -44,7 +45,10 @@ requires=$(rpm -qp --requires "$rpm" 2>/dev/null)
 for capability in 'libgtk-3.so.0' 'libcurl.so.4' polkit; do
   expect "rpm requires $capability" grep -q "$capability" <<<"$requires"
 done
-expect "rpm holds the wizard" grep -qx /usr/lib/quenvar-master/qvmaster <<<"$(rpm -qpl "$rpm" 2>/dev/null)"
+rpm_files=$(rpm -qpl "$rpm" 2>/dev/null)
+for path in /usr/lib/quenvar-master/qvmaster /usr/lib/quenvar-master/qvverify; do
+  expect "rpm holds $path" grep -qx "$path" <<<"$rpm_files"
+done
 
 lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1
 expect "lintian reports no error" test $? = 0 || cat "$out/lintian.log"
@@ -53,9 +57,9 @@ expect "lintian reports no error" test $? = 0 || cat "$out/lintian.log"
 expect "the .deb installs" dpkg -i --force-depends "$deb" >"$out/dpkg.log" 2>&1
 entry=/usr/share/applications/ru.quenvar.QuenvarMaster.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-dir=$(sed -n 's/^Path=//p' "$entry")
-expect "the entry starts the wizard in its own directory" test -f "$dir/install_browser_linux.sh"
-(cd "$dir" && exec $exec_line) >"$out/wizard.log" 2>&1 &
+expect "the entry needs no working directory of its own" test -z "$(sed -n 's/^Path=//p' "$entry")"
+# shellcheck disable=SC2086 # the Exec line is split into words as a menu does
+(cd / && exec $exec_line) >"$out/wizard.log" 2>&1 &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
 expect "the installed wizard opens its window" test -n "$window"

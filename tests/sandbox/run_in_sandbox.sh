@@ -40,7 +40,9 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   layer=
   # The polkit layer is asked for out here: its key is the machine's own
   # package database, which the overlays inside would hide.
-  [ "${1:-}" = --demo ] && layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer)
+  if [ "${1:-}" = --demo ]; then
+    layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer) || exit 1
+  fi
   # A process namespace of its own: every process started in here ends with it.
   exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_POLKIT_LAYER="$layer" "$0" "$@"
 fi

@@ -1,0 +1,387 @@
+#!/usr/bin/python3
+"""The wizard as a user gets it: its .deb installed in the sandbox, started
+as its desktop entry starts it, by an ordinary user, against the real pkexec
+and polkitd. Run inside `run_in_sandbox.sh --demo --prepare`:
+
+    installed_wizard.py test CASE   one whole run, judged only by what it
+                                    leaves: files, dpkg's database, pkexec's
+                                    record of what ran as root, the wizard's
+                                    diagnostics and exit, and pictures
+    installed_wizard.py demo        a whole run with a summary of it
+    installed_wizard.py interactive the installed wizard, for a person to use
+
+The run is driven from outside with real mouse and keyboard input (xdotool,
+through XTest); the accessibility bus tells where the controls are and
+whether a control is enabled, as a person sees it. In the prepare phase
+(root) it installs the package QV_PACKAGE and sets the machine up for CASE.
+"""
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SANDBOX = os.path.join(HERE, "..", "sandbox")
+DESKTOP_ENTRY = "/usr/share/applications/ru.quenvar.QuenvarMaster.desktop"
+VERSION = "5.0.13000"
+ARCHIVE = f"qvcsp-{VERSION}-linux-amd64.tgz"
+CSP_PACKAGES = ["lsb-qvcsp-base", "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",
+                "qvcsp-rdr-esmart", "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades", "qvcsp-pki-plugin"]
+CONFIRM = "I have verified downloaded distribution integrity"
+DETAILS = "Show installation details"
+START = ("Start installation", "Reinstall")
+RUN_TIMEOUT = 180
+
+
+def log(text):
+    print(text, flush=True)
+
+
+# ---------------------------------------------------------------- the machine
+
+def polkit_rules(command, result, otherwise="YES"):
+    """polkit's answer to pkexec: `result` for the command lines containing
+    `command`, `otherwise` for the rest."""
+    with open(os.environ["QV_POLKIT_RULES"], "w", encoding="utf-8") as out:
+        out.write('polkit.addRule(function(action, subject) {\n'
+                  '  if (action.id != "org.freedesktop.policykit.exec") return polkit.Result.NOT_HANDLED;\n'
+                  f'  return action.lookup("command_line").indexOf("{command}") >= 0\n'
+                  f'      ? polkit.Result.{result} : polkit.Result.{otherwise};\n'
+                  '});\n')
+
+
+def route(path, answer):
+    """Answers one of the wizard's addresses as the service's route says."""
+    routes_file = os.environ["QV_SERVICE_ROUTES"]
+    with open(routes_file, encoding="utf-8") as source:
+        routes = json.load(source)
+    routes[path] = answer
+    with open(routes_file, "w", encoding="utf-8") as out:
+        json.dump(routes, out)
+
+
+def package_version(name):
+    query = subprocess.run(["dpkg-query", "-W", "-f=${Status} ${Version}", name], capture_output=True, text=True)
+    prefix = "install ok installed "
+    return query.stdout[len(prefix):] if query.returncode == 0 and query.stdout.startswith(prefix) else ""
+
+
+def root_commands():
+    """What pkexec ran as root, by its own account in the system log."""
+    commands = []
+    with open(os.environ["QV_SYSLOG"], encoding="utf-8", errors="replace") as record:
+        for line in record:
+            found = re.search(r"pkexec\[\d+\]: [^:]*: Executing command .*\[COMMAND=(.*)\]$", line.rstrip("\n"))
+            if found:
+                commands.append(found.group(1))
+    return commands
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+    except OSError:
+        return ""
+
+
+# ---------------------------------------------------------------- the window
+
+class Wizard:
+    """The installed wizard, started as its desktop entry starts it."""
+
+    def __init__(self, artifacts, prefix):
+        import pyatspi  # only the user's phase has an accessibility bus
+        self.atspi = pyatspi
+        self.artifacts = artifacts
+        self.prefix = prefix
+        self.shots = 0
+        self.stderr_path = os.path.join(artifacts, prefix + "stderr.log")
+        entry = read(DESKTOP_ENTRY)
+        command = shlex.split(re.search(r"^Exec=(.*)$", entry, re.M).group(1))
+        env = dict(os.environ)
+        env.pop("NO_AT_BRIDGE", None)
+        # A menu starts programs in the user's home.
+        with open(self.stderr_path, "w", encoding="utf-8") as stderr:
+            self.process = subprocess.Popen(command, cwd=os.environ["HOME"], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=stderr, stderr=stderr)
+        self.frame = self.wait_for(self.find_frame, 30, "the wizard's window")
+        self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+                                      "--name", "^Quenvar Master$"], capture_output=True, text=True,
+                                     timeout=30).stdout.split()[0]
+
+    @staticmethod
+    def wait_for(condition, seconds, what):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = condition()
+            if found:
+                return found
+            time.sleep(0.2)
+        raise TimeoutError(f"waited {seconds} s for {what}")
+
+    def find_frame(self):
+        for app in self.atspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == self.process.pid:
+                for child in app:
+                    if child is not None and child.getRoleName() == "frame":
+                        return child
+        return None
+
+    def controls(self, role):
+        found = []
+
+        def walk(node):
+            for child in node:
+                if child is None:
+                    continue
+                if child.getRoleName() == role:
+                    found.append(child)
+                walk(child)
+        walk(self.frame)
+        return found
+
+    def button(self, names):
+        for button in self.controls("push button"):
+            if button.name in names and self.shown(button):
+                return button
+        return None
+
+    def shown(self, control):
+        return control.getState().contains(self.atspi.STATE_SHOWING)
+
+    def enabled(self, control):
+        return control.getState().contains(self.atspi.STATE_SENSITIVE)
+
+    def click(self, control):
+        box = control.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1"], check=True)
+        time.sleep(0.2)
+
+    def type_into(self, control, text):
+        self.click(control)
+        subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
+
+    def log_text(self):
+        texts = [t for t in self.controls("text") if not t.getState().contains(self.atspi.STATE_EDITABLE)]
+        return texts[-1].queryText().getText(0, -1) if texts else ""
+
+    def shot(self, moment, window=None):
+        self.shots += 1
+        path = os.path.join(self.artifacts, f"{self.prefix}{self.shots}-{moment}.png")
+        subprocess.run(["import", "-window", window or self.window, path], check=True)
+        return path
+
+    def start(self, name, email, browser):
+        entries = [t for t in self.controls("text") if t.getState().contains(self.atspi.STATE_EDITABLE)]
+        self.type_into(entries[0], name)
+        self.type_into(entries[1], email)
+        self.click(next(r for r in self.controls("radio button") if r.name == browser))
+        start = self.wait_for(lambda: (lambda b: b if b is not None and self.enabled(b) else None)(self.button(START)),
+                              10, "the start button to be enabled")
+        self.shot("start")
+        self.click(start)
+        self.wait_for(lambda: not self.enabled(self.button(START)), 10, "the run to start")
+
+    def run_to_end(self):
+        """Confirms the partial integrity check when asked; returns when the
+        start button is offered again."""
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline:
+            confirm = self.button((CONFIRM,))
+            if confirm is not None:
+                self.shot("confirmation")
+                self.click(confirm)
+                continue
+            if self.enabled(self.button(START)):
+                self.shot("end")
+                return
+            time.sleep(0.3)
+        raise TimeoutError("the run did not end in time")
+
+    def open_details(self):
+        """Opens the installation details, photographs them and closes them."""
+        self.click(self.button((DETAILS,)))
+        dialog = self.wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Installation details$"],
+            capture_output=True, text=True).stdout.split(), 10, "the details dialog")[0]
+        time.sleep(0.5)
+        path = self.shot("details", dialog)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "key", "Escape"], check=True)
+        return path
+
+    def peak_memory_kib(self):
+        found = re.search(r"VmHWM:\s+(\d+)", read(f"/proc/{self.process.pid}/status"))
+        return int(found.group(1)) if found else 0
+
+    def close(self):
+        """Closes the window as a window manager does, and waits for the
+        wizard to end; returns its exit status."""
+        from Xlib import X, display, protocol
+        screen = display.Display()
+        window = screen.create_resource_object("window", int(self.window))
+        message = protocol.event.ClientMessage(
+            window=window, client_type=screen.intern_atom("WM_PROTOCOLS"),
+            data=(32, [screen.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+        screen.flush()
+        return self.process.wait(timeout=60)
+
+
+class DismissingAgent:
+    """A polkit agent for the wizard whose user dismisses the prompt."""
+
+    def __init__(self, pid, record):
+        self.process = subprocess.Popen([os.path.join(SANDBOX, "polkit", "dismissing_agent.py"), str(pid), record],
+                                        stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "registered":
+            raise RuntimeError("the polkit agent did not register")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# ---------------------------------------------------------------- the runs
+
+class Case:
+    def __init__(self, name, browser, prepare=None, agent=False):
+        self.name, self.browser, self.prepare, self.agent = name, browser, prepare, agent
+
+
+CASES = {c.name: c for c in [
+    Case("success", "Yandex Browser"),
+    Case("refused", "Yandex Browser", lambda: polkit_rules("install.sh", "NO")),
+    Case("dismissed", "Yandex Browser", lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
+    Case("browser-fails", "Falkett",
+         lambda: route("/get/falkett/linux/amd64/deb",
+                       {"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})),
+]}
+
+
+def prepare(case):
+    """As root, before the user's session: the package, and the machine as
+    the case needs it."""
+    subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
+    if case.prepare:
+        case.prepare()
+
+
+def whole_run(case, artifacts, prefix):
+    """One run from the start button to its end; returns what it left."""
+    wizard = Wizard(artifacts, prefix)
+    agent_record = os.path.join(os.environ["HOME"], "agent.log")
+    agent = DismissingAgent(wizard.process.pid, agent_record) if case.agent else None
+    try:
+        wizard.start("Anna Petrova", "anna@example.org", case.browser)
+        wizard.run_to_end()
+        details = wizard.open_details() if wizard.button((DETAILS,)) is not None else None
+        outcome = {"log": wizard.log_text(), "details_shot": details, "peak_kib": wizard.peak_memory_kib()}
+        outcome["exit"] = wizard.close()
+    finally:
+        if agent:
+            agent.stop()
+        if wizard.process.poll() is None:
+            wizard.process.kill()
+    outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=root_commands(),
+                   shots=sorted(f for f in os.listdir(artifacts) if f.startswith(prefix) and f.endswith(".png")))
+    return outcome
+
+
+class Checks:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def expect(self, what, condition, detail=""):
+        if condition:
+            self.passed += 1
+        else:
+            self.failed += 1
+            log(f"FAILED: {what}" + (f"\n{detail}" if detail else ""))
+
+
+def check(case, outcome):
+    checks = Checks()
+    home = os.environ["HOME"]
+    downloads = os.path.join(home, "Downloads")
+    expect = checks.expect
+    expect("the wizard ended cleanly", outcome["exit"] == 0, f"exit {outcome['exit']}")
+    expect("no assertion in the diagnostics", "assert" not in outcome["stderr"].lower(), outcome["stderr"])
+    expect("a picture of each moment", len(outcome["shots"]) >= 3, outcome["shots"])
+    expect("the archive stays in the downloads", os.path.isfile(os.path.join(downloads, ARCHIVE)))
+    expect("no unpacked distribution is left", not os.path.exists(os.path.join(downloads, ARCHIVE[:-4])))
+    left = [os.path.join(d, f) for d, _, files in os.walk(home) for f in files if f == "qvmaster.log"]
+    expect("no script log is left in the user's files", not left, left)
+    install_sh = f"{downloads}/{ARCHIVE[:-4]}/install.sh --yes kc1 qvcsp-rdr-gui-gtk"
+    csp_installed = all(package_version(p) == VERSION for p in CSP_PACKAGES)
+    root = outcome["root"]
+    if case.name in ("success", "browser-fails"):
+        expect("Quenvar CSP is installed", csp_installed)
+        expect("install.sh ran as root, first", root and root[0].startswith(install_sh), root)
+        expect("the release file is there", read("/etc/opt/qvcsp/release") == f"Quenvar CSP {VERSION}\n")
+    else:
+        expect("nothing is installed", not package_version("lsb-qvcsp-base"))
+        expect("nothing ran as root", root == [], root)
+        expect("the details were offered", outcome["details_shot"] is not None)
+    if case.name == "success":
+        expect("Yandex Browser is installed", package_version("yandex-browser-corp") == "24.4.1.951-1")
+        expect("the browser package was installed as root", len(root) == 2 and "apt-get install -y" in root[1], root)
+        expect("the browser opened the plug-in test page",
+               "opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test" in
+               read("/var/log/qvdemo-browser.log"))
+        expect("no details are offered after a success", outcome["details_shot"] is None)
+    if case.name == "refused":
+        expect("pkexec's refusal is in the diagnostics", "Not authorized" in outcome["stderr"], outcome["stderr"])
+    if case.name == "dismissed":
+        expect("the agent was asked", "org.freedesktop.policykit.exec" in outcome["prompts"], outcome["prompts"])
+        expect("pkexec's answer is in the diagnostics", "Request dismissed" in outcome["stderr"], outcome["stderr"])
+    if case.name == "browser-fails":
+        expect("Falkett is not installed", not package_version("falkett"))
+        expect("only install.sh ran as root", len(root) == 1, root)
+        expect("the details were offered", outcome["details_shot"] is not None)
+        expect("the script's log reached the details", "Not a Debian package" in outcome["stderr"], outcome["stderr"])
+    log(f"{checks.passed} passed, {checks.failed} failed")
+    return checks.failed == 0
+
+
+def summary(outcome):
+    indent = lambda text: "".join(f"    {line}\n" for line in text.splitlines()) or "    (none)\n"
+    versions = {p: package_version(p) for p in CSP_PACKAGES + ["yandex-browser-corp", "falkett"]}
+    user = os.environ["USER"]
+    return "".join([
+        f"The installed wizard ({os.environ['QV_PACKAGE'].rsplit('/', 1)[-1]}), started from its menu entry "
+        f"by the ordinary user {user} (uid {os.getuid()}), with the real pkexec and polkitd allowing {user}:\n",
+        "  the window's messages:\n", indent(outcome["log"]),
+        "  qvverify verdicts:\n", indent(read(os.path.join(os.environ["QV_SANDBOX_STATE"], "qvverify.log"))),
+        "  run as root by pkexec, by its own record:\n", indent("\n".join(outcome["root"])),
+        "  packages installed:\n", indent("\n".join(f"{p} {v}" for p, v in versions.items() if v)),
+        "  release file:\n", indent(read("/etc/opt/qvcsp/release")),
+        "  pages the browser opened:\n", indent(read("/var/log/qvdemo-browser.log")),
+        f"  the wizard's peak memory: {outcome['peak_kib'] / 1024:.1f} MiB, exit status {outcome['exit']}\n",
+    ])
+
+
+def main():
+    mode = sys.argv[1]
+    case = CASES[sys.argv[2] if mode == "test" else "success"]
+    if os.environ.get("QV_SANDBOX_PHASE") == "prepare":
+        prepare(case if mode == "test" else CASES["success"])
+        return 0
+    artifacts = os.environ["QV_ARTIFACTS_DIR"]
+    os.makedirs(artifacts, exist_ok=True)
+    if mode == "interactive":
+        wizard = Wizard(artifacts, "interactive-")
+        return wizard.process.wait()
+    outcome = whole_run(case, artifacts, "installed-" + case.name + "-" if mode == "test" else "demo-")
+    if mode == "demo":
+        log(summary(outcome))
+        return 0 if outcome["exit"] == 0 and len(outcome["root"]) == 2 else 1
+    return 0 if check(case, outcome) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
