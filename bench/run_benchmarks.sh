@@ -13,10 +13,11 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   qv_build normal >/dev/null
   trap qv_stop_display EXIT
   qv_ensure_display
-  # The peak memory of a whole run, from the self-driving demo in a sandbox
-  # of its own.
-  demo_peak=$("$root/tests/sandbox/run_in_sandbox.sh" --demo "$root/build/normal/tests/e2e/qvmaster_demo_run" 2>/dev/null |
-    sed -n 's/^Peak resident memory of the wizard: \([0-9]*\) KiB$/\1/p')
+  # The peak memory of a whole run, from the demo: the installed wizard
+  # driven through one run in a sandbox of its own.
+  qv_make_deb
+  demo_peak=$(QV_ARTIFACTS_DIR=$root/build/normal/bench-demo qv_installed_wizard demo 2>/dev/null |
+    sed -n 's/^  the wizard.s peak memory: \([0-9]*\) KiB.*$/\1/p')
   [ -n "$demo_peak" ] || { echo "the demo run failed" >&2; exit 1; }
   status=0
   QV_DEMO_PEAK_KIB=$demo_peak "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?

@@ -25,6 +25,21 @@ qv_build() {
   cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"
 }
 
+# Makes the .deb of the normal build and points QV_PACKAGE at it.
+qv_make_deb() {
+  local build=$QV_ROOT/build/normal version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  cpack -G DEB -B "$build/packages" --config "$build/CPackConfig.cmake" >/dev/null
+  export QV_PACKAGE=$build/packages/quenvar-master_${version}_amd64.deb
+}
+
+# The installed wizard on the user's desk in a sandbox of its own, in one of
+# the driver's modes (tests/e2e/installed_wizard.py).
+qv_installed_wizard() {
+  "$QV_ROOT/tests/sandbox/run_in_sandbox.sh" --demo --prepare dbus-run-session -- \
+    "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
+}
+
 # Makes sure a display is there: the caller's, or a private Xvfb started for
 # this script and stopped when it ends.
 qv_ensure_display() {

@@ -17,8 +17,6 @@ set -euo pipefail
 qv_build normal
 build=$QV_ROOT/build/normal
 wizard=$build/src/app/qvmaster
-sandbox=$QV_ROOT/tests/sandbox/run_in_sandbox.sh
-driver=$QV_ROOT/tests/e2e/installed_wizard.py
 site=$(sed -n 's/^QV_HOST_SITE:STRING=//p' "$build/CMakeCache.txt")
 
 has_display() { [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; }
@@ -28,12 +26,12 @@ if has_display && service_reachable; then
   exec "$wizard" "$@"
 fi
 
-cpack -G DEB -B "$build/packages" --config "$build/CPackConfig.cmake" >/dev/null
-export QV_PACKAGE=$build/packages/quenvar-master_$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")_amd64.deb
+qv_make_deb
 if has_display; then
   echo "$site cannot be reached: the wizard's package is installed in a sandbox and runs against the local demo service."
   export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} GSETTINGS_BACKEND=memory
-  exec "$sandbox" --demo --prepare dbus-run-session -- "$driver" interactive
+  qv_installed_wizard interactive
+  exit
 fi
 
 trap qv_stop_display EXIT
@@ -43,6 +41,6 @@ rm -rf "$shots"
 echo "No display here: the wizard's package is installed in a sandbox under Xvfb, and one whole run is driven"
 echo "from outside, as a user at the desk would, against the local demo service."
 status=0
-QV_ARTIFACTS_DIR=$shots "$sandbox" --demo --prepare dbus-run-session -- "$driver" demo || status=$?
+QV_ARTIFACTS_DIR=$shots qv_installed_wizard demo || status=$?
 echo "Pictures of each moment and the wizard's diagnostics: $shots"
 exit "$status"

@@ -361,7 +361,7 @@ def summary(outcome):
         "  packages installed:\n", indent("\n".join(f"{p} {v}" for p, v in versions.items() if v)),
         "  release file:\n", indent(read("/etc/opt/qvcsp/release")),
         "  pages the browser opened:\n", indent(read("/var/log/qvdemo-browser.log")),
-        f"  the wizard's peak memory: {outcome['peak_kib'] / 1024:.1f} MiB, exit status {outcome['exit']}\n",
+        f"  the wizard's peak memory: {outcome['peak_kib']} KiB, exit status {outcome['exit']}\n",
     ])
 
 
