@@ -9,10 +9,13 @@ set -euo pipefail
 qv_bootstrap
 trap qv_stop_display EXIT
 qv_ensure_display
-status=0
+failed=()
 for variant in normal sanitize; do
   echo "== $variant build"
   qv_build "$variant"
-  ctest --test-dir "$QV_ROOT/build/$variant" --output-on-failure "$@" || status=1
+  ctest --test-dir "$QV_ROOT/build/$variant" --output-on-failure "$@" || failed+=("$variant")
 done
-exit "$status"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: tests failed in the ${failed[*]} build (see above)" >&2
+  exit 1
+fi
