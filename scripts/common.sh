@@ -14,13 +14,17 @@ qv_bootstrap() {
   QV_WX_PREFIX=$("$QV_ROOT/scripts/bootstrap.sh")
 }
 
-# Builds one variant ("normal" or "sanitize") into build/<variant>. The
-# demo's qvverify stands in for the maker's beside the wizard.
+# Builds one variant into build/<variant>: "normal", "sanitize" (address and
+# undefined-behaviour sanitizers) or "fuzz" (the parsers' fuzz targets, with
+# clang). The demo's qvverify stands in for the maker's beside the wizard.
 qv_build() {
   local variant=$1
   qv_bootstrap
   local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify")
-  [ "$variant" = sanitize ] && options+=(-DQV_SANITIZE=ON)
+  case $variant in
+    sanitize) options+=(-DQV_SANITIZE=ON) ;;
+    fuzz) options+=(-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+  esac
   cmake -S "$QV_ROOT" -B "$QV_ROOT/build/$variant" "${options[@]}" >/dev/null
   cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"
 }

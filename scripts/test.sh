@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the wizard and its tests, normally and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both builds. Arguments
-# go to ctest (for example -L gui to run one label).
+# UndefinedBehaviorSanitizer, and runs every test in both builds; then runs
+# each fuzz target of the parsers for a bounded time. Arguments go to ctest
+# (for example -L gui to run one label).
 set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
@@ -10,7 +11,7 @@ qv_bootstrap
 trap qv_stop_display EXIT
 qv_ensure_display
 failed=()
-for variant in normal sanitize; do
+for variant in normal sanitize fuzz; do
   echo "== $variant build"
   qv_build "$variant"
   ctest --test-dir "$QV_ROOT/build/$variant" --output-on-failure "$@" || failed+=("$variant")

@@ -109,6 +109,7 @@ void MasterModel::OnDownloadFailed(const wxString& error) {
 void MasterModel::VerifyIntegrity(const wxString& archivePath, const wxString& integrityData,
                                   bool useShippedVerifier) {
   const wxString dir = useShippedVerifier ? SystemInfo::GetProgramDir() : systemInfo_.GetQvverifyDir();
+  checkedArchive_ = FileStamp::Of(archivePath);
   if (!wxFileExists(dir + systemInfo_.GetQvverifyName())) {
     controller_->OnIntegrityStatus(IntegrityStatus::LaunchFailed);
     return;
@@ -118,7 +119,20 @@ void MasterModel::VerifyIntegrity(const wxString& archivePath, const wxString& i
 
 void MasterModel::OnIntegrityStatus(IntegrityStatus status) { controller_->OnIntegrityStatus(status); }
 
-void MasterModel::InstallCsp(const wxString& archivePath) { installer_.InstallCsp(archivePath); }
+void MasterModel::InstallCsp(const wxString& archivePath) {
+  // The archive lies where the user's own programs may write: one that has
+  // changed since its check (while the user read the confirmation, say) is
+  // not what was checked.
+  const FileStamp now = FileStamp::Of(archivePath);
+  if (now.IsEmpty() || now != checkedArchive_) {
+    controller_->OnInstallationFinished(
+        InstallStatus::Failed,
+        wxString::Format(_("The archive %s has changed since its integrity check; nothing was unpacked or installed."),
+                         archivePath));
+    return;
+  }
+  installer_.InstallCsp(archivePath);
+}
 
 void MasterModel::OnInstallationFinished(InstallStatus status, const wxString& details) {
   controller_->OnInstallationFinished(status, details);

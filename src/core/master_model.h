@@ -8,6 +8,7 @@
 #include "download/downloader.h"
 #include "install/installer_linux.h"
 #include "system/browser_launcher.h"
+#include "system/file_stamp.h"
 #include "system/system_info.h"
 #include "verify/integrity_verifier.h"
 
@@ -82,4 +83,7 @@ class MasterModel {
   IntegrityVerifier integrityVerifier_;
   Installer installer_;
   BrowserLauncher browserLauncher_;
+  // The archive as it was when its check began: only that is unpacked and
+  // installed as root.
+  FileStamp checkedArchive_;
 };

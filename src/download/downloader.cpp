@@ -1,5 +1,9 @@
 #include "download/downloader.h"
 
+#include <stdlib.h>
+
+#include <string>
+
 #include <curl/curl.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -18,7 +22,7 @@ constexpr int kHttpNoContent = 204;
 constexpr int kHttpOk = 200;
 // Downloads stop this far short of filling the disk.
 constexpr long kSpaceReserve = 16 * 1024 * 1024;
-constexpr int kSpaceGuardMs = 50;
+constexpr int kGuardMs = 50;
 
 // Hosts of this distribution speak only these TLS 1.2 suites to the service.
 constexpr char kAstraCipherList[] =
@@ -44,7 +48,23 @@ void GuardCurlSuites(wxWebRequest& request) {
   if (wxFileExists("/etc/astra_version")) SetCurlOption(request, CURLOPT_SSL_CIPHER_LIST, kAstraCipherList);
 }
 
+// Neither the service's answer nor a link it gives, nor a redirect, may
+// leave HTTPS: the credentials and the files travel only so.
+void RestrictToHttps(wxWebRequest& request) {
+  SetCurlOption(request, CURLOPT_PROTOCOLS_STR, "https");
+  SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+}
+
+bool IsHttps(const wxString& url) { return wxURI(url).GetScheme().IsSameAs("https", false); }
+
+wxString NotHttpsText(const wxString& url) {
+  return wxString::Format(_("The address %s does not use HTTPS; nothing is sent or fetched over it."), url);
+}
+
 wxString DescribeStatus(const wxWebResponse& response) {
+  // A redirect that was not followed because it leaves HTTPS.
+  const wxString location = response.GetHeader("Location");
+  if (response.GetStatus() / 100 == 3 && !location.empty() && !IsHttps(location)) return NotHttpsText(location);
   return wxString::Format(_("The server answered with HTTP status %d %s."), response.GetStatus(),
                           response.GetStatusText());
 }
@@ -65,8 +85,12 @@ wxLongLong FreeSpace(const wxString& dir) {
   return wxGetDiskSpace(dir, nullptr, &free) ? free : wxLongLong(-1);
 }
 
-bool IsUsableFileName(const wxString& name) {
-  return !name.empty() && name != "." && name != "..";
+constexpr size_t kMaxNameBytes = 255;
+
+// A hidden name could stand for one of the user's settings files, and a
+// name the file system cannot hold cannot be stored.
+bool IsStorableFileName(const wxString& name) {
+  return !name.StartsWith(".") && name.utf8_str().length() <= kMaxNameBytes;
 }
 
 // Header values arrive as Latin-1; a name sent in UTF-8, as servers do for
@@ -78,18 +102,11 @@ wxString FromHeaderBytes(const wxString& text) {
   return utf8.empty() ? text : utf8;
 }
 
-// The file name to store a response under: the suggested name with its
-// escapes decoded and without any directory part it had or gained.
-wxString StorageName(const wxWebResponse& response) {
-  const wxString suggested = FromHeaderBytes(response.GetSuggestedFileName());
-  const wxString unescaped = wxURI::Unescape(suggested);
-  return wxFileName(unescaped.empty() ? suggested : unescaped).GetFullName();
-}
 
 }  // namespace
 
-Downloader::Downloader(MasterModel* model) : model_(model), relay_(new RequestRelay(this)), spaceGuard_(this) {
-  Bind(wxEVT_TIMER, &Downloader::OnSpaceGuard, this);
+Downloader::Downloader(MasterModel* model) : model_(model), relay_(new RequestRelay(this)), guard_(this) {
+  Bind(wxEVT_TIMER, &Downloader::OnGuard, this);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
 }
@@ -100,6 +117,14 @@ Downloader::~Downloader() {
   relay_->Detach(running);
 }
 
+wxString Downloader::GetStorageName(const wxString& suggested) {
+  const wxString name = FromHeaderBytes(suggested);
+  const wxString unescaped = wxURI::Unescape(name);
+  const wxString last = wxFileName(unescaped.empty() ? name : unescaped).GetFullName();
+  // A last part that names a directory is no file name.
+  return last == "." || last == ".." ? wxString() : last;
+}
+
 void Downloader::SetBasePath(const wxString& path) {
   basePath_ = path;
   // The temporary file then lies on the destination's file system, so that
@@ -108,6 +133,8 @@ void Downloader::SetBasePath(const wxString& path) {
 }
 
 void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form) {
+  // A new run: its files go into a directory of their own.
+  runDir_.clear();
   if (!CreateRequest(url, kLinkRequestId)) return;
   if (!form.empty()) {
     wxURI uri;
@@ -116,6 +143,7 @@ void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form
   }
   GuardCurlSuites(request_);
   request_.Start();
+  guard_.Start(kGuardMs);
 }
 
 void Downloader::DownloadFile(const wxString& url) {
@@ -130,11 +158,20 @@ void Downloader::DownloadFile(const wxString& url) {
   }
   if (!CreateRequest(url, kFileRequestId)) return;
   request_.SetStorage(wxWebRequest::Storage_File);
+  // The file as sent, never decoded: its length can then be checked against
+  // the declared one, and what is written is what arrived.
+  SetCurlOption(request_, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
   GuardCurlSuites(request_);
   EnlargeReceiveBuffer(request_);
-  guardFailure_.clear();
   request_.Start();
-  spaceGuard_.Start(kSpaceGuardMs);
+  guard_.Start(kGuardMs);
+}
+
+bool Downloader::MakeRunDir() {
+  if (!runDir_.empty() && wxFileName::DirExists(runDir_)) return true;
+  std::string pattern = (wxFileName(basePath_, "quenvar-master-XXXXXX").GetFullPath()).utf8_string();
+  runDir_ = mkdtemp(pattern.data()) != nullptr ? wxString::FromUTF8(pattern) : wxString();
+  return !runDir_.empty();
 }
 
 bool Downloader::HasRoomFor(wxLongLong bytes) const {
@@ -146,27 +183,52 @@ wxString Downloader::NoRoomText() const {
   return wxString::Format(_("There is not enough free space in %s."), basePath_);
 }
 
-void Downloader::OnSpaceGuard(wxTimerEvent&) {
+void Downloader::OnGuard(wxTimerEvent&) {
   const bool running = request_.IsOk() && request_.GetState() == wxWebRequest::State_Active;
   if (!running) {
-    spaceGuard_.Stop();
+    guard_.Stop();
     return;
   }
-  const wxFileOffset expected = request_.GetBytesExpectedToReceive();
-  const wxLongLong remaining = expected > 0 ? wxLongLong(expected - request_.GetBytesReceived()) : wxLongLong(0);
-  if (HasRoomFor(remaining)) return;
-  // Stopped before the disk is full: the toolkit's file handling cannot
-  // recover from a write that fails.
-  guardFailure_ = NoRoomText();
-  spaceGuard_.Stop();
+  guardFailure_ = GuardVerdict();
+  if (guardFailure_.empty()) return;
+  guard_.Stop();
   request_.Cancel();
 }
 
+wxString Downloader::GuardVerdict() {
+  const auto now = std::chrono::steady_clock::now();
+  const wxFileOffset received = request_.GetBytesReceived();
+  if (received != lastReceived_) {
+    lastReceived_ = received;
+    lastArrival_ = now;
+  } else if (now - lastArrival_ >= stallLimit_) {
+    return wxString::Format(_("The server stopped sending: nothing arrived for %lld seconds."),
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(stallLimit_).count()));
+  }
+  if (request_.GetStorage() != wxWebRequest::Storage_File) return wxString();
+  // The bytes still to come; what arrived is on the disk already. Stopped
+  // before the disk is full: the toolkit's file handling cannot recover
+  // from a write that fails.
+  const wxFileOffset expected = request_.GetBytesExpectedToReceive();
+  const wxLongLong remaining = expected > received ? wxLongLong(expected - received) : wxLongLong(0);
+  return HasRoomFor(remaining) ? wxString() : NoRoomText();
+}
+
 bool Downloader::CreateRequest(const wxString& url, int id) {
+  guardFailure_.clear();
+  lastReceived_ = 0;
+  lastArrival_ = std::chrono::steady_clock::now();
+  if (!IsHttps(url)) {
+    Fail(NotHttpsText(url));
+    return false;
+  }
   request_ = wxWebSession::GetDefault().CreateRequest(relay_, url, id);
-  if (request_.IsOk()) return true;
-  model_->OnDownloadFailed(wxString());
-  return false;
+  if (!request_.IsOk()) {
+    model_->OnDownloadFailed(wxString());
+    return false;
+  }
+  RestrictToHttps(request_);
+  return true;
 }
 
 double Downloader::GetProgress() const {
@@ -185,7 +247,7 @@ bool Downloader::IsCurrent(const wxWebRequestEvent& event) const {
 }
 
 void Downloader::Fail(const wxString& error) {
-  spaceGuard_.Stop();
+  guard_.Stop();
   request_ = wxWebRequest();
   model_->OnDownloadFailed(error);
 }
@@ -228,7 +290,7 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
     Fail(error);
     return;
   }
-  spaceGuard_.Stop();
+  guard_.Stop();
   request_ = wxWebRequest();
   model_->OnDownloadSucceeded();
 }
@@ -239,24 +301,37 @@ bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {
     *error = DescribeStatus(response);
     return false;
   }
-  // An encoded body is stored decoded, so its declared length counts other
-  // bytes; libcurl itself checks that all of them arrived.
-  const bool encoded = !response.GetHeader("Content-Encoding").empty();
+  // The body is stored as sent, so its declared length counts the same
+  // bytes, whatever its encoding.
   const wxFileOffset declared = response.GetContentLength();
   const wxFileOffset received = event.GetRequest().GetBytesReceived();
-  if (!encoded && declared != -1 && declared != received) {
+  if (declared != -1 && declared != received) {
     *error = wxString::Format(_("The download was incomplete: %lld of %lld bytes received."),
                               static_cast<long long>(received), static_cast<long long>(declared));
     return false;
   }
-  const wxString name = StorageName(response);
-  if (!IsUsableFileName(name)) {
+  // The toolkit does not say when a write fails; the file's size does.
+  const wxULongLong written = wxFileName::GetSize(event.GetDataFile());
+  if (written == wxInvalidSize || written != wxULongLong(static_cast<unsigned long long>(received))) {
+    *error = wxString::Format(_("The download could not be written in full to %s."), basePath_);
+    return false;
+  }
+  const wxString name = GetStorageName(response.GetSuggestedFileName());
+  if (name.empty()) {
     *error = _("The server suggested no usable file name.");
     return false;
   }
-  const wxFileName destination(basePath_, name);
+  if (!IsStorableFileName(name)) {
+    *error = wxString::Format(_("The server suggested a file name that cannot be used: %s"), name);
+    return false;
+  }
+  if (!MakeRunDir()) {
+    *error = wxString::Format(_("Cannot save files in %s."), basePath_);
+    return false;
+  }
+  const wxFileName destination(runDir_, name);
   wxLogNull noPopups;  // the failure is reported to the model instead
-  if (!wxRenameFile(event.GetDataFile(), destination.GetFullPath(), true)) {
+  if (!wxRenameFile(event.GetDataFile(), destination.GetFullPath(), false)) {
     *error = wxString::Format(_("Could not save the download as %s."), destination.GetFullPath());
     return false;
   }

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+
 #include <wx/event.h>
 #include <wx/longlong.h>
 #include <wx/string.h>
@@ -9,8 +11,10 @@ class MasterModel;
 class RequestRelay;
 
 // Asks the download service for the distribution's link and downloads files
-// to the downloads directory, reporting each attempt to the model exactly
-// once.
+// into a directory of the run's own inside the downloads directory,
+// reporting each attempt to the model exactly once. A run starts with the
+// link request; its files never replace one that is there already, and
+// nothing of an earlier run's or of the user's lies beside them.
 class Downloader : public wxEvtHandler {
  public:
   explicit Downloader(MasterModel* model);
@@ -20,11 +24,22 @@ class Downloader : public wxEvtHandler {
   Downloader& operator=(const Downloader&) = delete;
 
   void SetBasePath(const wxString& path);
+  // How long a transfer may go without a byte before it fails (a minute
+  // unless a test shortens it).
+  void SetStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
   void GetLinkAndDownloadCsp(const wxString& url, const wxString& form);
   void DownloadFile(const wxString& url);
   double GetProgress() const;
   void CancelDownload();
   const wxString& GetDstPath() const { return dstPath_; }
+  // The file name to store a response under, from the name it suggests (a
+  // Content-Disposition name as the toolkit reads it, or the address's last
+  // part): its escapes decoded, without any directory part it had or gained;
+  // empty when nothing of it can name a file.
+  static wxString GetStorageName(const wxString& suggested);
+  // The directory of the current run's files; empty before its first file
+  // is stored.
+  const wxString& GetRunDir() const { return runDir_; }
   const wxString& GetVersion() const { return version_; }
   const wxString& GetIntegrityData() const { return integrityData_; }
 
@@ -44,19 +59,28 @@ class Downloader : public wxEvtHandler {
   // Whether the downloads directory holds `bytes` more with room to spare.
   bool HasRoomFor(wxLongLong bytes) const;
   wxString NoRoomText() const;
-  // Cancels a file download before it fills the disk.
-  void OnSpaceGuard(wxTimerEvent& event);
+  // Cancels a transfer that has stalled, and a file download before it
+  // fills the disk.
+  void OnGuard(wxTimerEvent& event);
+  // Why the current transfer must stop, or empty while it may go on.
+  wxString GuardVerdict();
   // Checks a finished file download and moves it into place.
   bool StoreFile(const wxWebRequestEvent& event, wxString* error);
+  // Makes the run's directory when the run has none yet.
+  bool MakeRunDir();
 
   MasterModel* model_;
   wxString basePath_;
+  wxString runDir_;
   wxWebRequest request_;
   wxString dstPath_;
   wxString version_;
   wxString integrityData_;
   RequestRelay* relay_;
-  wxTimer spaceGuard_;
+  wxTimer guard_;
   // The reason for a cancel of the downloader's own.
   wxString guardFailure_;
+  std::chrono::milliseconds stallLimit_{std::chrono::minutes(1)};
+  wxFileOffset lastReceived_ = 0;
+  std::chrono::steady_clock::time_point lastArrival_;
 };

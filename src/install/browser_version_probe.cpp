@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include <wx/filefn.h>
 #include <wx/tokenzr.h>
@@ -47,11 +48,32 @@ pid_t StartProbe(const std::string& executable, int* readFd) {
   return pid;
 }
 
+// What one fgets call into a 512-byte buffer last held, kept as the output
+// arrives: the last line, or the last piece of at most 511 bytes of a longer
+// one. Nothing else of the output is kept.
+class LastPiece {
+ public:
+  void Add(const char* bytes, size_t count) {
+    constexpr size_t kMaxPiece = 511;
+    for (size_t i = 0; i < count; ++i) {
+      piece_ += bytes[i];
+      if (bytes[i] == '\n' || piece_.size() == kMaxPiece) last_.swap(piece_), piece_.clear();
+    }
+  }
+  std::string Get() const { return piece_.empty() ? last_ : piece_; }
+
+ private:
+  std::string last_;
+  std::string piece_;
+};
+
+Clock::duration Left(Clock::time_point deadline) { return deadline - Clock::now(); }
+
 // Reads until end of output or the deadline; returns false on time-out.
-bool ReadUntil(int fd, Clock::time_point deadline, std::string* output) {
+bool ReadUntil(int fd, Clock::time_point deadline, LastPiece* output) {
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Left(deadline));
     if (left.count() <= 0) return false;
     pollfd entry{fd, POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left.count()));
@@ -60,34 +82,36 @@ bool ReadUntil(int fd, Clock::time_point deadline, std::string* output) {
     const ssize_t count = read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return true;
-    output->append(buffer, static_cast<size_t>(count));
+    output->Add(buffer, static_cast<size_t>(count));
   }
 }
 
-// What one fgets call into a 512-byte buffer last held: the last line, or
-// the last piece of at most 511 bytes of a longer one.
-std::string LastLineRead(const std::string& output) {
-  constexpr size_t kMaxPiece = 511;
-  std::string last;
-  size_t pos = 0;
-  while (pos < output.size()) {
-    const size_t newline = output.find('\n', pos);
-    size_t end = newline == std::string::npos ? output.size() : newline + 1;
-    if (end - pos > kMaxPiece) end = pos + kMaxPiece;
-    last = output.substr(pos, end - pos);
-    pos = end;
+// Waits for the probe to end until the deadline; returns false on time-out.
+bool WaitUntil(pid_t pid, Clock::time_point deadline) {
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (Left(deadline) <= Clock::duration::zero()) return false;
+    std::this_thread::sleep_for(kPause);
   }
-  return last;
+  return true;
+}
+
+// The version in the last piece of a probe's output: its second
+// blank-separated word.
+wxString VersionOfLastPiece(const std::string& piece) {
+  const wxString text(piece.c_str(), wxConvLibc);
+  wxString lastPiece;
+  wxStringTokenizer pieces(text, "\n", wxTOKEN_DEFAULT);
+  while (pieces.HasMoreTokens()) lastPiece = pieces.GetNextToken();
+  return lastPiece.AfterFirst(' ').BeforeFirst(' ');
 }
 
 }  // namespace
 
 wxString ParseBrowserVersionOutput(const std::string& output) {
-  const wxString text(LastLineRead(output).c_str(), wxConvLibc);
-  wxString lastPiece;
-  wxStringTokenizer pieces(text, "\n", wxTOKEN_DEFAULT);
-  while (pieces.HasMoreTokens()) lastPiece = pieces.GetNextToken();
-  return lastPiece.AfterFirst(' ').BeforeFirst(' ');
+  LastPiece last;
+  last.Add(output.data(), output.size());
+  return VersionOfLastPiece(last.Get());
 }
 
 wxString GetBrowserVersion(const wxString& executable, int timeoutMs) {
@@ -95,10 +119,14 @@ wxString GetBrowserVersion(const wxString& executable, int timeoutMs) {
   int fd = -1;
   const pid_t pid = StartProbe(std::string(executable.mb_str(wxConvLibc)), &fd);
   if (pid < 0) return wxString();
-  std::string output;
-  const bool ended = ReadUntil(fd, Clock::now() + std::chrono::milliseconds(timeoutMs), &output);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  LastPiece output;
+  const bool read = ReadUntil(fd, deadline, &output);
   close(fd);
-  if (!ended) kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return ended ? ParseBrowserVersionOutput(output) : wxString();
+  // A probe that has said its version but goes on running is stopped too.
+  if (!read || !WaitUntil(pid, deadline)) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return read ? VersionOfLastPiece(output.Get()) : wxString();
 }

@@ -8,6 +8,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "core/master_model.h"
 #include "install/browser_version_probe.h"
@@ -22,6 +23,36 @@ const char* const kCspPackages[] = {
     "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",   "qvcsp-rdr-esmart",
     "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
 };
+
+// The entries of a directory, as absolute paths.
+wxArrayString Listing(const wxString& dir) {
+  wxArrayString entries;
+  wxDir listing(dir);
+  wxString name;
+  for (bool more = listing.IsOpened() && listing.GetFirst(&name, wxString(), wxDIR_DEFAULT | wxDIR_NO_FOLLOW); more;
+       more = listing.GetNext(&name))
+    entries.Add(wxFileName(dir, name).GetFullPath());
+  return entries;
+}
+
+// Whatever the directory holds now that it did not hold before.
+wxArrayString Added(const wxString& dir, const wxArrayString& before) {
+  wxArrayString added;
+  for (const wxString& entry : Listing(dir))
+    if (before.Index(entry) == wxNOT_FOUND) added.Add(entry);
+  return added;
+}
+
+void RemoveAll(const wxArrayString& paths) {
+  wxLogNull quiet;
+  for (const wxString& path : paths) {
+    const bool removed = wxFileName::DirExists(path) && !wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK)
+                             ? wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE)
+                             : wxRemoveFile(path);
+    if (!removed && wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+      WriteDiagnostic("Failed to do cleanup");
+  }
+}
 
 wxString FirstVersion(const std::vector<wxString>& candidates) {
   for (const wxString& path : candidates) {
@@ -49,6 +80,7 @@ wxString Installer::GetUnpackedDir(const wxString& archivePath) {
 
 void Installer::InstallCsp(const wxString& archivePath) {
   details_.clear();
+  closing_ = false;
   Bind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
   const bool failed = Extract(archivePath);
   WriteDiagnostic(failed ? "Failed to extract distribution" : "Extract in process");
@@ -62,7 +94,13 @@ bool Installer::Extract(const wxString& archivePath) {
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
   unpackedDir_ = GetUnpackedDir(archivePath);
   installScript_ = unpackedDir_ + "/install.sh";
-  createdUnpackedDir_ = !wxFileName::Exists(unpackedDir_);
+  // Nothing is unpacked over what was there: it would run as root unchecked.
+  if (wxFileName::Exists(unpackedDir_, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+    AppendCommand("tar xf " + archivePath);
+    AppendOutput(unpackedDir_ + " is there already; the archive is not unpacked over it.\n");
+    return true;
+  }
+  beforeExtract_ = Listing(workingDir);
   if (extractProcess_ != nullptr) extractProcess_->Abandon();
   extractProcess_ = new ChildProcess(this);
   wxArrayString argv;
@@ -78,6 +116,9 @@ void Installer::OnExtractFinished(wxProcessEvent& event) {
   WriteDiagnostic(output);
   AppendOutput(output);
   Unbind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
+  WX_APPEND_ARRAY(ownFiles_, Added(wxFileName(unpackedDir_).GetPath(wxPATH_GET_VOLUME), beforeExtract_));
+  // Once the window has closed, nothing more is started.
+  if (closing_) return;
   // A damaged or partly unpacked archive never reaches the root prompt.
   if (event.GetExitCode() != 0) {
     Finish(InstallStatus::Failed);
@@ -135,23 +176,33 @@ wxString Installer::GetYandexBrowserVersion() { return FirstVersion(model_->GetY
 wxString Installer::GetFalkettVersion() { return FirstVersion(model_->GetFalkettPossiblePaths()); }
 
 bool Installer::MakeScriptWorkDir() {
-  RemoveScriptWorkDir();
   std::string pattern = (wxFileName::GetTempDir() + "/qvmaster-XXXXXX").utf8_string();
   if (mkdtemp(pattern.data()) == nullptr) return false;
   scriptWorkDir_ = wxString::FromUTF8(pattern);
+  ownFiles_.Add(scriptWorkDir_);
   return true;
 }
 
-void Installer::RemoveScriptWorkDir() {
-  if (scriptWorkDir_.empty()) return;
-  wxFileName::Rmdir(scriptWorkDir_, wxPATH_RMDIR_RECURSIVE);
-  scriptWorkDir_.clear();
+ChildProcess* Installer::RunningChild() const {
+  if (extractProcess_ != nullptr && extractProcess_->IsRunning()) return extractProcess_;
+  return IsInstallRunning() ? process_ : nullptr;
 }
 
 void Installer::Cleanup() {
-  // Never pull a directory away from an installation that still runs.
-  if (IsInstallRunning()) return;
-  RemoveScriptWorkDir();
-  if (unpackedDir_.empty() || !createdUnpackedDir_) return;
-  if (!wxFileName::Rmdir(unpackedDir_, wxPATH_RMDIR_RECURSIVE)) WriteDiagnostic("Failed to do cleanup");
+  closing_ = true;
+  ChildProcess* running = RunningChild();
+  if (running == nullptr) {
+    RemoveAll(ownFiles_);
+    ownFiles_.clear();
+    return;
+  }
+  // Nothing is pulled away from a command that still runs: what this
+  // wizard made goes once it has ended, an extraction's files included.
+  const wxString dir = wxFileName(unpackedDir_).GetPath(wxPATH_GET_VOLUME);
+  const bool extracting = running == extractProcess_;
+  running->WhenEnded([files = ownFiles_, dir, before = beforeExtract_, extracting] {
+    RemoveAll(files);
+    if (extracting) RemoveAll(Added(dir, before));
+  });
+  ownFiles_.clear();
 }

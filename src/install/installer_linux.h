@@ -36,13 +36,18 @@ class Installer : public InstallerBase {
   // Replaces the browser script's working directory with a new, empty one
   // that only this user may enter; false when none could be made.
   bool MakeScriptWorkDir();
-  void RemoveScriptWorkDir();
+  // The child that runs now, if any.
+  ChildProcess* RunningChild() const;
 
   wxString programDir_;
   wxString installScript_;
   wxString unpackedDir_;
   ChildProcess* extractProcess_ = nullptr;
-  // Whether this run's extraction created the unpacked directory; only
-  // then does it belong to the wizard.
-  bool createdUnpackedDir_ = false;
+  // What the archive's directory held before the extraction: whatever else
+  // it holds afterwards is the extraction's.
+  wxArrayString beforeExtract_;
+  // Everything this wizard's extractions and browser installations made,
+  // removed when the window closes.
+  wxArrayString ownFiles_;
+  bool closing_ = false;
 };

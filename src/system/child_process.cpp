@@ -1,5 +1,7 @@
 #include "system/child_process.h"
 
+#include <utility>
+
 #include <wx/convauto.h>
 #include <wx/stream.h>
 
@@ -80,6 +82,7 @@ void ChildProcess::OnTerminate(int pid, int status) {
   poll_.Stop();
   Drain();
   running_ = false;
+  if (whenEnded_) std::exchange(whenEnded_, nullptr)();
   if (abandoned_ && --abandonedRunning_ == 0 && waitLoop_ != nullptr) waitLoop_->Exit();
   // Without a parent, the base class deletes the object here.
   wxProcess::OnTerminate(pid, status);

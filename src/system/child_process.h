@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include <wx/arrstr.h>
@@ -29,6 +30,10 @@ class ChildProcess : public wxProcess {
   // deletes itself when the child ends. A child that has ended is deleted at
   // once.
   void Abandon();
+  // Runs `action` once the child has ended, abandoned or not: work that must
+  // wait for the child, such as removing the files it uses. It replaces an
+  // earlier action.
+  void WhenEnded(std::function<void()> action) { whenEnded_ = std::move(action); }
   // Runs the event loop until every abandoned child has ended. The wizard
   // calls it on its way out: a root installation is never cut short, and no
   // child is left behind.
@@ -40,6 +45,7 @@ class ChildProcess : public wxProcess {
   void Drain();
 
   wxTimer poll_;
+  std::function<void()> whenEnded_;
   std::string output_;
   std::string errors_;
   bool running_ = false;

@@ -331,24 +331,26 @@ void MasterFrameWx::OnShowInstallationDetails(wxCommandEvent&) {
   dialog.ShowModal();
 }
 
-void MasterFrameWx::OnClose(wxCloseEvent& event) {
-  wxString explanation;
-  if (controller_->IsInstallationInProgress() && event.CanVeto()) {
-    switch (controller_->GetCurrentStage()) {
-      case Stage::CspDownload:
-        explanation = _("Download of Quenvar CSP is in progress.");
-        break;
-      case Stage::IntegrityCheck:
-        explanation = _("Quenvar CSP will not be installed.");
-        break;
-      case Stage::BrowserDownload:
-        explanation = _("Download of browser with support of GOST-TLS is in progress.");
-        break;
-      default:
-        break;
-    }
+wxString MasterFrameWx::CloseExplanation() const {
+  if (!controller_->IsInstallationInProgress()) return wxString();
+  switch (controller_->GetCurrentStage()) {
+    case Stage::CspDownload:
+      return _("Download of Quenvar CSP is in progress.");
+    case Stage::IntegrityCheck:
+      return _("Quenvar CSP will not be installed.");
+    case Stage::BrowserDownload:
+      return _("Download of browser with support of GOST-TLS is in progress.");
+    default:
+      return wxString();
   }
-  if (!explanation.empty()) {
+}
+
+void MasterFrameWx::OnClose(wxCloseEvent& event) {
+  // The run goes on behind the question: what the answer was given to is
+  // read again, and a stage that now loses other work is asked about anew.
+  wxString answered;
+  for (wxString explanation = event.CanVeto() ? CloseExplanation() : wxString();
+       !explanation.empty() && explanation != answered; explanation = CloseExplanation()) {
     wxMessageDialog question(this, explanation + " " + _("Are you sure you want to exit?"), _("Exit Quenvar Master?"),
                              wxYES_NO);
     question.SetYesNoLabels(_("Yes"), _("No"));
@@ -356,6 +358,7 @@ void MasterFrameWx::OnClose(wxCloseEvent& event) {
       event.Veto();
       return;
     }
+    answered = explanation;
   }
   controller_->OnClose();
   event.Skip();

@@ -59,6 +59,8 @@ class MasterFrameWx : public wxFrame {
   void OnIntegrityConfirmed(wxCommandEvent& event);
   void OnShowInstallationDetails(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  // Why closing now would lose work, or empty when it would not.
+  wxString CloseExplanation() const;
 
   MasterController* controller_;
   wxPanel* panel_ = nullptr;

@@ -18,7 +18,7 @@ IntegrityVerifier::~IntegrityVerifier() {
 void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& archivePath,
                                     const wxString& command) {
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
-  const wxArrayString argv = BuildArgv(utilityDir, command);
+  const wxArrayString argv = BuildArgv(utilityDir, utilityName_, command);
   if (argv.empty()) {
     Report(IntegrityStatus::LaunchFailed);
     return;
@@ -39,13 +39,13 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
   if (finishedEarly_ != IntegrityStatus::NotChecked) Report(finishedEarly_);
 }
 
-wxArrayString IntegrityVerifier::BuildArgv(const wxString& utilityDir,
-                                           const wxString& command) const {
+wxArrayString IntegrityVerifier::BuildArgv(const wxString& utilityDir, const wxString& utilityName,
+                                           const wxString& command) {
   wxArrayString words = wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX);
   if (words.empty()) return wxArrayString();
   wxFileName program(utilityDir + words[0]);
   program.Normalize(wxPATH_NORM_DOTS);
-  const wxFileName utility(utilityDir + utilityName_);
+  const wxFileName utility(utilityDir + utilityName);
   if (program.GetFullPath() != utility.GetFullPath()) return wxArrayString();
   words[0] = utility.GetFullPath();
   return words;

@@ -1,4 +1,5 @@
 #pragma once
+#include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/process.h>
 #include <wx/string.h>
@@ -25,11 +26,13 @@ class IntegrityVerifier : public wxEvtHandler {
   void VerifyDistr(const wxString& utilityDir, const wxString& archivePath,
                    const wxString& command);
 
+  // The program and its arguments of a command text, or nothing when it
+  // would run anything but the utility `utilityName` in utilityDir.
+  static wxArrayString BuildArgv(const wxString& utilityDir, const wxString& utilityName,
+                                 const wxString& command);
+
  private:
   void OnProcessFinished(wxProcessEvent& event);
-  // The program and its arguments, or nothing when the command text would
-  // run anything but the utility in utilityDir.
-  wxArrayString BuildArgv(const wxString& utilityDir, const wxString& command) const;
   void Report(IntegrityStatus status);
 
   MasterModel* model_;

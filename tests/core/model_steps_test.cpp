@@ -1,6 +1,7 @@
 // The model's steps against the real host: the form that reaches the
 // download service and the archive it leads to, the choice of verification
 // utility and the browser installation's skip rules.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,13 +63,18 @@ TEST_P(CspRequestTest, ServiceReadsExactlyTheTypedValues) {
   const std::string form = "\"form\": [[\"channel\", \"0\"], [\"name\", " + Json(c.name) + "], [\"email\", " +
                            Json(c.email) + "], [\"os\", \"linux\"], [\"installer\", \"deb\"]]";
   EXPECT_NE(record.find(form), std::string::npos) << record << "\nexpected " << form;
-  // The archive behind the link lands in the downloads directory.
-  const std::string archive = std::string(std::getenv("HOME")) + "/qvcsp-5.0.13000-linux-amd64.tgz";
+  // The archive behind the link lands in a directory of the run's own in
+  // the downloads directory (the home here, which has none of its own).
+  std::string runDir;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("HOME")))
+    if (entry.path().filename().string().rfind("quenvar-master-", 0) == 0) runDir = entry.path().string();
+  ASSERT_FALSE(runDir.empty());
+  const std::string archive = runDir + "/qvcsp-5.0.13000-linux-amd64.tgz";
   EXPECT_EQ(window->ColouredLog(mark), "[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: " +
                                            archive + "\nVerifying integrity with command:\n"
                                            "\"qvverify -check \"qvcsp-5.0.13000-linux-amd64.tgz\"\"\n");
   EXPECT_TRUE(Exists(archive));
-  RemoveFile(archive);
+  RemoveFile(runDir);
 }
 
 const FormCase kForms[] = {

@@ -1,6 +1,9 @@
 // The download service client over real HTTPS against the sandbox's
 // service: the link request, file downloads, their faults and cancelling.
 #include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -79,12 +82,29 @@ class DownloaderTest : public ControllerFixture {
     });
   }
 
-  // What is left in the downloads directory besides the given files.
-  std::set<std::string> Leftovers(std::set<std::string> expected = {}) {
-    expected.insert(".keep");
+  // Where the run's file of this name lies: a directory of the run's own in
+  // the downloads directory.
+  std::string Stored(const std::string& name) const {
+    const std::string dir = downloader_->GetRunDir().utf8_string();
+    EXPECT_EQ(fs::path(dir).parent_path().string(), downloads_);
+    EXPECT_EQ(fs::path(dir).filename().string().rfind("quenvar-master-", 0), 0u) << dir;
+    return dir + "/" + name;
+  }
+
+  // What is left in the downloads directory besides the given files of the
+  // run (and the user's own, `mine`).
+  std::set<std::string> Leftovers(const std::set<std::string>& expected = {}, std::set<std::string> mine = {}) {
+    mine.insert(".keep");
+    const std::string runDir =
+        downloader_ ? fs::path(downloader_->GetRunDir().utf8_string()).filename().string() : std::string();
     std::set<std::string> left;
     for (const std::string& name : Listing(downloads_)) {
-      if (!expected.count(name)) left.insert(name);
+      if (name == runDir && !runDir.empty()) {
+        for (const std::string& file : Listing(downloads_ + "/" + name))
+          if (!expected.count(file)) left.insert(name + "/" + file);
+      } else if (!mine.count(name)) {
+        left.insert(name);
+      }
     }
     for (const std::string& name : Listing("/tmp")) {
       if (!tmpBefore_.count(name) && name.rfind("wxd", 0) == 0) left.insert("/tmp/" + name);
@@ -111,15 +131,15 @@ class FileDownloadTest : public DownloaderTest, public ::testing::WithParamInter
 
 TEST_P(FileDownloadTest, StoresTheFileOrReportsWhy) {
   const FileCase& c = GetParam();
-  const std::string report = DownloadFile(kSite + c.path);
+  const std::string report = DownloadFile(c.path.rfind("/", 0) == 0 ? kSite + c.path : c.path);
   if (c.stored.empty()) {
     EXPECT_EQ(report.rfind("DownloadFailed(" + c.failure, 0), 0u) << report;
     EXPECT_EQ(Leftovers(), std::set<std::string>{}) << "no partial or temporary file";
     return;
   }
   ASSERT_EQ(report, kOk);
-  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), downloads_ + "/" + c.stored);
-  EXPECT_EQ(ReadFile(downloads_ + "/" + c.stored), Content(c.size));
+  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), Stored(c.stored));
+  EXPECT_EQ(ReadFile(Stored(c.stored)), Content(c.size));
   EXPECT_EQ(Leftovers({c.stored}), std::set<std::string>{});
 }
 
@@ -127,7 +147,10 @@ const FileCase kFiles[] = {
     {"Plain", "/files/qvcsp.tgz?size=200000", "qvcsp.tgz", 200000, ""},
     {"Empty", "/files/empty.deb?size=0", "empty.deb", 0, ""},
     {"NoDeclaredLength", "/files/qvcsp.tgz?size=150000&nolength=1", "qvcsp.tgz", 150000, ""},
-    {"GzipEncoded", "/files/qvcsp.tgz?size=300000&gzip=1", "qvcsp.tgz", 300000, ""},
+    // Files are asked for as they are: their length can be checked.
+    {"EncodingNotAskedFor", "/files/qvcsp.tgz?size=300000&gzip=1", "qvcsp.tgz", 300000, ""},
+    {"EncodedAnywayAndCutShort", "/files/qvcsp.tgz?size=3000000&gzip=force&drop=1000", "", 0,
+     "The download was incomplete"},
     {"DeclaredLargerThanSent", "/files/qvcsp.tgz?size=1000&declare=5000", "", 0, ""},
     // The declared length frames the response: what follows it is not part
     // of the file.
@@ -146,6 +169,14 @@ const FileCase kFiles[] = {
      "qv", 100, ""},
     {"DispositionOfOnlyTraversal", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%22", "", 0,
      "The server suggested no usable file name."},
+    // A hidden name could stand for one of the user's settings files.
+    {"DispositionOfAHiddenName", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22.bashrc%22", "", 0,
+     "The server suggested a file name that cannot be used: .bashrc"},
+    {"NameLongerThanTheFileSystemHolds", "/files/" + std::string(256, 'a') + "?size=100", "", 0,
+     "The server suggested a file name that cannot be used: aaaa"},
+    {"LinkNotOverHttps", "http://www.quenvar.ru/files/a.tgz", "", 0,
+     "The address http://www.quenvar.ru/files/a.tgz does not use HTTPS"},
+    {"RedirectLeavingHttps", "/files/old?redirect=http://www.quenvar.ru/files/a.tgz", "", 0, "The address http://www.quenvar.ru/files/a.tgz does not use HTTPS"},
     {"DispositionOfCyrillicLetters",
      "/files/x?size=100&disposition=attachment%3B%20filename%3D%22%D0%9A%D0%B2%D0%B5%D0%BD%D0%B2%D0%B0%D1%80.tgz%22",
      "Квенвар.tgz", 100, ""},
@@ -162,19 +193,71 @@ TEST_F(DownloaderTest, DroppedConnectionIsAnIncompleteDownload) {
             "DownloadFailed(The download was incomplete: 300000 of 2000000 bytes received.)");
 }
 
-TEST_F(DownloaderTest, ExistingFileOfTheNameIsReplaced) {
+TEST_F(DownloaderTest, TheUsersFilesOfTheNameAreKept) {
   WriteFile(downloads_ + "/qvcsp.tgz", "an older download");
+  WriteFile(downloads_ + "/yandex.deb/inside", "user data");
   ASSERT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=5000")), kOk);
-  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp.tgz"), Content(5000));
+  ASSERT_EQ(DownloadFile(kSite + std::string("/files/yandex.deb?size=3000")), kOk);
+  EXPECT_EQ(ReadFile(Stored("qvcsp.tgz")), Content(5000));
+  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp.tgz"), "an older download");
+  EXPECT_EQ(ReadFile(downloads_ + "/yandex.deb/inside"), "user data");
+  EXPECT_EQ(Leftovers({"qvcsp.tgz", "yandex.deb"}, {"qvcsp.tgz", "yandex.deb"}), std::set<std::string>{});
 }
 
-TEST_F(DownloaderTest, DirectoryStandingAtTheNameIsAFailureNamingIt) {
-  WriteFile(downloads_ + "/qvcsp.tgz/inside", "user data");
-  const std::string report = DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=5000"));
-  EXPECT_EQ(report, "DownloadFailed(Could not save the download as " + downloads_ + "/qvcsp.tgz.)");
-  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp.tgz/inside"), "user data");
+TEST_F(DownloaderTest, AFileOfTheRunIsNeverReplacedByTheNext) {
+  ASSERT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=5000")), kOk);
+  const std::string report = DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=7000"));
+  EXPECT_EQ(report, "DownloadFailed(Could not save the download as " + Stored("qvcsp.tgz") + ".)");
+  EXPECT_EQ(ReadFile(Stored("qvcsp.tgz")), Content(5000));
   EXPECT_EQ(Leftovers({"qvcsp.tgz"}), std::set<std::string>{});
 }
+
+TEST_F(DownloaderTest, EachRunHasADirectoryOfItsOwn) {
+  ASSERT_EQ(GetLink("?link=https://www.quenvar.ru/files/qvcsp.tgz%3Fsize%3D100"), kOk);
+  const std::string first = downloader_->GetDstPath().utf8_string();
+  ASSERT_EQ(GetLink("?link=https://www.quenvar.ru/files/qvcsp.tgz%3Fsize%3D200"), kOk);
+  EXPECT_NE(downloader_->GetDstPath().utf8_string(), first);
+  EXPECT_EQ(ReadFile(first), Content(100)) << "an earlier run's download stays";
+  EXPECT_EQ(ReadFile(Stored("qvcsp.tgz")), Content(200));
+}
+
+// A write that fails (here: past the process's file size limit) is not
+// taken for a stored file.
+TEST_F(DownloaderTest, AFailedWriteFailsTheDownload) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string report = DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=300000"));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(report, "DownloadFailed(The download could not be written in full to " + downloads_ + ".)");
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+struct StallCase {
+  const char* name;
+  bool link;
+  std::string query;
+};
+
+class StallTest : public DownloaderTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StallTest, AServerThatStopsSendingFailsTheStep) {
+  downloader_->SetStallLimit(2s);
+  const StallCase& c = GetParam();
+  const std::string report =
+      c.link ? GetLink(c.query) : DownloadFile(kSite + std::string("/files/qvcsp.tgz") + c.query);
+  EXPECT_EQ(report, "DownloadFailed(The server stopped sending: nothing arrived for 2 seconds.)");
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, StallTest,
+                         ::testing::Values(StallCase{"BeforeTheLinkAnswer", true, "?delay=4"},
+                                           StallCase{"InTheMiddleOfAFile", false, "?size=300000&delay=4"}),
+                         [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
 
 TEST_F(DownloaderTest, MissingOrReadOnlyDownloadsDirectoryIsAFailureNamingIt) {
   downloader_->SetBasePath(wxString::FromUTF8(downloads_ + "/missing"));
@@ -210,6 +293,14 @@ const DiskCase kDisks[] = {
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDisks),
                          [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
 
+TEST_F(DownloaderTest, AFailureAfterAFullDiskSaysItsOwnCause) {
+  ASSERT_EQ(mount("tmpfs", downloads_.c_str(), "tmpfs", 0, "size=24m"), 0);
+  ASSERT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=40000000&delay=0.01")),
+            "DownloadFailed(There is not enough free space in " + downloads_ + ".)");
+  const std::string report = GetLink("?status=500");
+  EXPECT_EQ(report.rfind("DownloadFailed(Error: Internal Server Error (500)", 0), 0u) << report;
+}
+
 struct LinkCase {
   const char* name;
   std::string query;
@@ -236,6 +327,8 @@ const LinkCase kLinks[] = {
     {"Unauthorized", "?status=401", "DownloadFailed(The server answered with HTTP status 401", false},
     {"NotFound", "?status=404", "DownloadFailed(Error: Not Found (404)", false},
     {"ServerError", "?status=500", "DownloadFailed(Error: Internal Server Error (500)", false},
+    {"LinkNotOverHttps", "?link=http://www.quenvar.ru/files/a.tgz",
+     "DownloadFailed(The address http://www.quenvar.ru/files/a.tgz does not use HTTPS", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Service, LinkRequestTest, ::testing::ValuesIn(kLinks),
@@ -248,8 +341,8 @@ TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
             kOk);
   EXPECT_EQ(downloader_->GetVersion(), "5.0.14000");
   EXPECT_EQ(downloader_->GetIntegrityData(), "qvverify -c a.tgz");
-  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), downloads_ + "/qvcsp-5.0.14000.tgz");
-  EXPECT_EQ(ReadFile(downloads_ + "/qvcsp-5.0.14000.tgz"), Content(250000));
+  EXPECT_EQ(downloader_->GetDstPath().utf8_string(), Stored("qvcsp-5.0.14000.tgz"));
+  EXPECT_EQ(ReadFile(Stored("qvcsp-5.0.14000.tgz")), Content(250000));
   const std::vector<std::string> records = ServiceRecords();
   ASSERT_GE(records.size(), 2u);
   const std::string& link = records[records.size() - 2];

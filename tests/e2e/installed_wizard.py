@@ -15,6 +15,7 @@ through XTest); the accessibility bus tells where the controls are and
 whether a control is enabled, as a person sees it. In the prepare phase
 (root) it installs the package QV_PACKAGE and sets the machine up for CASE.
 """
+import glob
 import json
 import os
 import re
@@ -308,15 +309,19 @@ def check(case, outcome):
     checks = Checks()
     home = os.environ["HOME"]
     downloads = os.path.join(home, "Downloads")
+    runs = glob.glob(os.path.join(downloads, "quenvar-master-*"))
     expect = checks.expect
     expect("the wizard ended cleanly", outcome["exit"] == 0, f"exit {outcome['exit']}")
     expect("no assertion in the diagnostics", "assert" not in outcome["stderr"].lower(), outcome["stderr"])
     expect("a picture of each moment", len(outcome["shots"]) >= 3, outcome["shots"])
-    expect("the archive stays in the downloads", os.path.isfile(os.path.join(downloads, ARCHIVE)))
-    expect("no unpacked distribution is left", not os.path.exists(os.path.join(downloads, ARCHIVE[:-4])))
+    expect("the run's files lie in a directory of their own", len(runs) == 1 and os.listdir(downloads) == [
+        os.path.basename(runs[0])], os.listdir(downloads))
+    run = runs[0] if runs else downloads
+    expect("the archive stays in the downloads", os.path.isfile(os.path.join(run, ARCHIVE)))
+    expect("no unpacked distribution is left", not os.path.exists(os.path.join(run, ARCHIVE[:-4])))
     left = [os.path.join(d, f) for d, _, files in os.walk(home) for f in files if f == "qvmaster.log"]
     expect("no script log is left in the user's files", not left, left)
-    install_sh = f"{downloads}/{ARCHIVE[:-4]}/install.sh --yes kc1 qvcsp-rdr-gui-gtk"
+    install_sh = f"{run}/{ARCHIVE[:-4]}/install.sh --yes kc1 qvcsp-rdr-gui-gtk"
     csp_installed = all(package_version(p) == VERSION for p in CSP_PACKAGES)
     root = outcome["root"]
     if case.name in ("success", "browser-fails"):

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -50,8 +51,16 @@ std::string Env(const char* name) {
 }
 
 std::string Downloads() { return Env("HOME") + "/Downloads"; }
-std::string ArchivePath() { return Downloads() + "/" + kArchiveName; }
-std::string UnpackedDir() { return Downloads() + "/qvcsp-" + kVersion + "-linux-amd64"; }
+// The directory of the run's downloads in the user's downloads directory,
+// or empty when there is none.
+std::string RunDir() {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Downloads(), ignored))
+    if (entry.path().filename().string().rfind("quenvar-master-", 0) == 0) return entry.path().string();
+  return "";
+}
+std::string ArchivePath() { return RunDir() + "/" + kArchiveName; }
+std::string UnpackedDir() { return RunDir() + "/qvcsp-" + kVersion + "-linux-amd64"; }
 
 // Runs a shell command of the test's own set-up inside the sandbox.
 void Shell(const std::string& command) {
@@ -89,6 +98,16 @@ void Route(const std::string& path, const std::string& route) {
         path + "' '" + route + "'");
 }
 
+// The genuine archive lies in the user's downloads from an earlier run; the
+// service now sends a damaged one under another name, with the same
+// verification command.
+void StaleArchiveBesideADamagedOne() {
+  Shell("cp \"$QV_DEMO_FILES/" + kArchiveName + "\" \"/home/$QV_USER/Downloads/\"");
+  Distribution("--damage");
+  Shell("mv \"$QV_DEMO_FILES/" + kArchiveName + "\" \"$QV_DEMO_FILES/qvcsp-latest.tgz\" && "
+        "sed -i 's|/demo/" + kArchiveName + "|/demo/qvcsp-latest.tgz|' \"$QV_SERVICE_ROUTES\"");
+}
+
 // A file behind the address that arrives slowly, under a name of its own.
 std::string SlowFile(const std::string& name) {
   return R"({"path": "/files/", "query": {"size": "50000000", "delay": "0.05", "disposition": "attachment; filename=\")" +
@@ -115,11 +134,16 @@ std::string PackageVersion(const std::string& package) {
   return status.rfind(installed, 0) == 0 ? status.substr(installed.size()) : "";
 }
 
+// The files in the downloads directory, those of the run's directory as
+// "run/NAME".
 std::vector<std::string> DownloadedFiles() {
   std::vector<std::string> names;
-  if (!fs::exists(Downloads())) return names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(Downloads()))
-    names.push_back(entry.path().filename().string());
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Downloads(), ignored)) {
+    if (entry.is_directory()) continue;
+    const std::string relative = fs::relative(entry.path(), Downloads()).string();
+    names.push_back(relative.rfind("quenvar-master-", 0) == 0 ? "run" + relative.substr(relative.find('/')) : relative);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -473,6 +497,8 @@ const FailureCase kFailedRuns[] = {
      },
      BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
      {R, P, P, P, P, P}, "", false},
+    {"StaleArchiveCannotVouchForANewOne", StaleArchiveBesideADamagedOne, BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
     {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
      {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
     {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
@@ -507,6 +533,24 @@ const FailureCase kFailedRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another of the user's programs adds to the archive while the user reads
+// the confirmation: what would be unpacked is no longer what was checked.
+TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
+  StartRun(BrowserOption::Yandex);
+  ASSERT_TRUE(WaitFor([&] { return run->AwaitsConfirmation(); }, 60s));
+  {
+    std::ofstream archive(ArchivePath(), std::ios::binary | std::ios::app);
+    archive << "appended after the check";
+  }
+  run->Confirm();
+  ASSERT_TRUE(run->WaitUntilSettled());
+  ExpectLogInOrder(run->Window().ColouredLog(), {kPartialCheck, "[R]Error occurred during installation\n"});
+  EXPECT_EQ(run->Window().RowStates(), (std::vector<int>{G, G, R, P, P, P}));
+  wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith("has changed since its integrity check"));
+  EXPECT_EQ(RootCommands(), "");
+  EXPECT_TRUE(PackageVersion("lsb-qvcsp-base").empty());
+}
 
 // ---------------------------------------------------------------- closing mid-run
 
@@ -551,11 +595,11 @@ const CloseCase kClosedRuns[] = {
                                   Route("/files/", SlowFile(kArchiveName)); },
      BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
     {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 2; exit 0"); }, BrowserOption::Yandex,
-     Stage::IntegrityCheck, CloseCase::Unasked, {kArchiveName}},
+     Stage::IntegrityCheck, CloseCase::Unasked, {"run/" + kArchiveName}},
     {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
-     {kArchiveName}},
+     {"run/" + kArchiveName}},
     {"DuringTheBrowserDownload", [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
-     BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {kArchiveName}},
+     BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {"run/" + kArchiveName}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ClosedRunTest, ::testing::ValuesIn(kClosedRuns),

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <wx/utils.h>
@@ -18,6 +19,8 @@
 using namespace qvtest;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char kPackages[] =
     "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
@@ -59,13 +62,17 @@ class InstallerTest : public ControllerFixture {
     ControllerFixture::TearDown();
   }
 
-  // Packs a distribution whose top directory holds install.sh with `body`.
+  // Packs a distribution whose top directory holds install.sh with `body`,
+  // and the other files that lie in "src".
   std::string MakeArchive(const std::string& archiveName, const std::string& topDir, const std::string& body) {
     WriteFile(Scratch("src/" + topDir + "/install.sh"),
               "#!/bin/bash\necho ran > '" + Scratch("script-ran") + "'\n" + body + "\n", true);
     WriteFile(Scratch("src/" + topDir + "/qvcsp-base.deb"), "package");
     WriteFile(Scratch("dl/.keep"), "");
-    EXPECT_EQ(RunSync({"tar", "czf", Scratch("dl/" + archiveName), "-C", Scratch("src"), topDir}), 0);
+    std::vector<std::string> tar = {"/bin/tar", "czf", Scratch("dl/" + archiveName), "-C", Scratch("src")};
+    for (const fs::directory_entry& member : fs::directory_iterator(Scratch("src")))
+      tar.push_back(member.path().filename().string());
+    EXPECT_EQ(RunSync(tar), 0);
     RemoveFile(Scratch("src"));
     return Scratch("dl/" + archiveName);
   }
@@ -197,12 +204,69 @@ TEST_F(InstallerTest, CleanupRemovesOnlyWhatTheRunUnpacked) {
   EXPECT_TRUE(Exists(archive)) << "the archive stays";
 }
 
-TEST_F(InstallerTest, CleanupLeavesADirectoryThatWasThereBefore) {
+// What lay there before is neither trusted nor touched: the archive is not
+// unpacked over it, and nothing runs as root.
+TEST_F(InstallerTest, NothingIsUnpackedOverADirectoryThatWasThereBefore) {
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
-  WriteFile(Scratch("dl/qvcsp/my notes.txt"), "the user's own file");
-  EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  WriteFile(Scratch("dl/qvcsp/install.sh"), "#!/bin/bash\necho planted > '" + Scratch("script-ran") + "'\n", true);
+  EXPECT_EQ(InstallCsp(archive), kFailed);
+  EXPECT_FALSE(Exists(Scratch("script-ran")));
+  EXPECT_FALSE(Exists(Scratch("pkexec-record")));
+  EXPECT_NE(Details().find(Scratch("dl/qvcsp") + " is there already"), std::string::npos) << Details();
   installer_->Cleanup();
-  EXPECT_EQ(ReadFile(Scratch("dl/qvcsp/my notes.txt")), "the user's own file");
+  EXPECT_TRUE(Exists(Scratch("dl/qvcsp/install.sh")));
+}
+
+TEST_F(InstallerTest, CleanupRemovesEverythingTheExtractionsMadeAndNothingElse) {
+  // An archive with a member beside its top directory, unpacked twice
+  // while the wizard stays open.
+  WriteFile(Scratch("src/stray.txt"), "outside the top directory");
+  const std::string first = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  WriteFile(Scratch("dl/mine.txt"), "the user's own file");
+  EXPECT_EQ(InstallCsp(first), kSucceeded);
+  EXPECT_TRUE(Exists(Scratch("dl/stray.txt")));
+  const std::string second = MakeArchive("qvcsp 2.tgz", "qvcsp 2", "exit 0");
+  EXPECT_EQ(InstallCsp(second), kSucceeded);
+  installer_->Cleanup();
+  for (const char* gone : {"dl/qvcsp", "dl/qvcsp 2", "dl/stray.txt"}) EXPECT_FALSE(Exists(Scratch(gone))) << gone;
+  EXPECT_EQ(ReadFile(Scratch("dl/mine.txt")), "the user's own file");
+  EXPECT_TRUE(Exists(first));
+  EXPECT_TRUE(Exists(second));
+}
+
+// The window closes while tar still unpacks: its directory is not pulled
+// away under it, no root prompt follows, and what it unpacked goes once it
+// has ended.
+TEST_F(InstallerTest, ClosingDuringTheExtractionStartsNothingAfterIt) {
+  WriteFile(Scratch("bin/tar"),
+            "#!/bin/bash\ntouch '" + Scratch("tar-started") + "'\nwhile [ ! -e '" + Scratch("tar-release") +
+                "' ]; do sleep 0.05; done\nexec /bin/tar \"$@\"\n",
+            true);
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  installer_->InstallCsp(wxString::FromUTF8(archive));
+  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("tar-started")); }));
+  installer_->Cleanup();
+  WriteFile(Scratch("tar-release"), "");
+  EXPECT_TRUE(WaitFor([&] { return !Exists(Scratch("dl/qvcsp")); })) << "removed once tar has ended";
+  PumpFor(300ms);
+  EXPECT_FALSE(Exists(Scratch("pkexec-record"))) << "nothing runs as root after the close";
+  EXPECT_TRUE(Exists(archive));
+}
+
+// The same when the wizard is gone before tar ends: the abandoned tar is
+// waited for on the way out, and its files go after it.
+TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
+  WriteFile(Scratch("bin/tar"),
+            "#!/bin/bash\ntouch '" + Scratch("tar-started") + "'\nsleep 1\nexec /bin/tar \"$@\"\n", true);
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  installer_->InstallCsp(wxString::FromUTF8(archive));
+  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("tar-started")); }));
+  installer_->Cleanup();
+  installer_.reset();
+  ChildProcess::WaitForAbandoned();
+  EXPECT_FALSE(Exists(Scratch("dl/qvcsp")));
+  EXPECT_FALSE(Exists(Scratch("pkexec-record")));
+  EXPECT_TRUE(model->reports.empty());
 }
 
 TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
@@ -219,6 +283,7 @@ TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
   WriteFile(Scratch("pkexec-release"), "");
   ChildProcess::WaitForAbandoned();
   EXPECT_EQ(ReadFile(Scratch("finished")), "done\n") << "the installation ran to its end";
+  EXPECT_FALSE(Exists(Scratch("dl/qvcsp"))) << "removed once the installation has ended";
   EXPECT_TRUE(model->reports.empty()) << "nothing reports to a closed wizard";
 }
 
@@ -310,6 +375,7 @@ const ProbeCase kProbes[] = {
     {"SilentFirstLetsTheSecondDecide", "exit 0", "echo 'Yandex 22.0.0.0'", "22.0.0.0"},
     {"MissingFirst", nullptr, "echo 'Yandex 21.11.5'", "21.11.5"},
     {"HungFirst", "sleep 600", "echo 'Yandex 23.1'", "23.1"},
+    {"SaysItsVersionAndStaysOn", "echo 'Yandex 23.5'; exec >&-; sleep 600", nullptr, "23.5"},
     {"FirstWritesForeverOnOneLine", "yes 'a b c' | tr -d '\\n'", "echo 'Yandex 23.2'", "23.2"},
     {"None", nullptr, nullptr, ""},
     {"LastLineWithoutBlank", "echo 'Yandex 23.1'; echo done", nullptr, ""},

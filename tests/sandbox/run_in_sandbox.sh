@@ -172,6 +172,26 @@ fi
 
 # ---------------------------------------------------------------- the user's desk
 
+# open_way_to DIR: lets the user reach DIR where it lies below a directory
+# that only root may enter (a checkout in /root): each such directory gets
+# an overlay that anyone may enter, and DIR itself is bound back over it,
+# writable as ever.
+open_way_to() {
+  local target=$1 dir='' part blocked=()
+  local IFS=/
+  for part in ${target#/}; do
+    dir=$dir/$part
+    [ "$dir" = "$target" ] && break
+    (( 0$(stat -c %a "$dir") & 1 )) || blocked+=("$dir")
+  done
+  [ ${#blocked[@]} -gt 0 ] || return 0
+  exec 8<"$target"
+  for dir in "${blocked[@]}"; do overlay "$dir"; done
+  mount --bind --no-canonicalize /proc/self/fd/8 "$target"
+  exec 8<&-
+}
+open_way_to "$(cd "$here/../.." && pwd)"
+
 # A /dev of the sandbox's own, for a syslog socket of its own.
 overlay /dev
 mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
@@ -194,6 +214,7 @@ uid=$(id -u "$QV_USER")
 home=/home/$QV_USER
 runtime=/run/user/$uid
 install -d -o "$QV_USER" -g "$QV_USER" -m 0700 "$runtime" "$state/artifacts"
+# shellcheck disable=SC2016 # expanded by the user's shell
 setpriv --reuid="$uid" --regid="$uid" --init-groups env HOME="$home" bash -c '
   mkdir -p ~/Downloads ~/.config
   echo "XDG_DOWNLOAD_DIR=\"\$HOME/Downloads\"" >~/.config/user-dirs.dirs' </dev/null

@@ -138,7 +138,8 @@ def files(handler, _body):
     """A file behind a link. Query parameters: size (bytes sent), declare
     (Content-Length sent, default size), nolength, disposition
     (Content-Disposition), status, drop (bytes sent before the connection
-    drops), delay (seconds before each 64 KiB), gzip, redirect."""
+    drops), delay (seconds before each 64 KiB), gzip (when the client accepts
+    it; gzip=force: whatever it accepts), redirect."""
     q = query(handler)
     if "redirect" in q:
         handler._reply(int(q.get("status", "302")), [("Location", q["redirect"])])
@@ -150,7 +151,8 @@ def files(handler, _body):
     if "disposition" in q:
         # Sent as UTF-8 bytes, as servers do with names in other scripts.
         handler.send_header("Content-Disposition", q["disposition"].encode("utf-8").decode("latin-1"))
-    if "gzip" in q:
+    accepts = "gzip" in handler.headers.get("Accept-Encoding", "")
+    if "gzip" in q and (accepts or q["gzip"] == "force"):
         body = gzip.compress(body)
         handler.send_header("Content-Encoding", "gzip")
     if "nolength" in q or "declare" in q:

@@ -281,6 +281,39 @@ const CloseCase kClose[] = {
 INSTANTIATE_TEST_SUITE_P(Stages, CloseRequestTest, ::testing::ValuesIn(kClose),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
+// Answers the close question after the run has moved on behind it.
+class QuestionWhileTheRunGoesOn : public wxExpectModalBase<wxMessageDialog> {
+ public:
+  explicit QuestionWhileTheRunGoesOn(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog*) const override {
+    meanwhile_();
+    return wxID_YES;
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+TEST_F(MainWindowTest, TheStageIsReadAgainAfterTheQuestion) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  // The download ends while the user reads the question: closing now
+  // abandons the verified archive instead, and that is asked anew.
+  wxTEST_DIALOG(RequestClose(Frame()), QuestionWhileTheRunGoesOn([&] { AtIntegrityCheck()(*this); }),
+                ExpectQuestion("Quenvar CSP will not be installed. Are you sure you want to exit?", wxID_NO));
+  EXPECT_NE(Frame(), nullptr);
+  EXPECT_EQ(controller->GetCurrentStage(), Stage::IntegrityCheck);
+}
+
+TEST_F(MainWindowTest, ARunThatEndsBehindTheQuestionClosesWithoutAnother) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  wxTEST_DIALOG(RequestClose(Frame()), QuestionWhileTheRunGoesOn([&] { DownloadFails("x")(*this); }));
+  EXPECT_TRUE(WaitFor([&] { return Frame() == nullptr; }, 2s));
+}
+
 TEST_F(MainWindowTest, ForcedCloseNeverAsks) {
   Create();
   StartRun(BrowserOption::Yandex);
