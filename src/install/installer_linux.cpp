@@ -46,9 +46,10 @@ wxArrayString Added(const wxString& dir, const wxArrayString& before) {
 void RemoveAll(const wxArrayString& paths) {
   wxLogNull quiet;
   for (const wxString& path : paths) {
-    const bool removed = wxFileName::DirExists(path) && !wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK)
-                             ? wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE)
-                             : wxRemoveFile(path);
+    // A recursive removal follows no symbolic link, and removes one in
+    // place of a directory.
+    const bool removed =
+        wxFileName::DirExists(path) ? wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE) : wxRemoveFile(path);
     if (!removed && wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
       WriteDiagnostic("Failed to do cleanup");
   }
