@@ -41,6 +41,8 @@ rm -rf "$shots"
 echo "No display here: the wizard's package is installed in a sandbox under Xvfb, and one whole run is driven"
 echo "from outside, as a user at the desk would, against the local demo service."
 status=0
-QV_ARTIFACTS_DIR=$shots qv_installed_wizard demo || status=$?
+mkdir -p "$shots"
+QV_ARTIFACTS_DIR=$shots qv_installed_wizard demo 2>"$shots/diagnostics.log" ||
+  { status=$?; tail -n 20 "$shots/diagnostics.log" >&2; }
 echo "Pictures of each moment and the wizard's diagnostics: $shots"
 exit "$status"
