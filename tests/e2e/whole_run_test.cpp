@@ -177,13 +177,9 @@ void PolkitAnswers(const std::string& command, const std::string& result, const 
             "});\n");
 }
 
-// /tmp as full as it gets: nothing more can be made there, by root either.
-// The X server's sockets stay.
-void FullTmp() {
-  Shell("mkdir /run/x11 && mount --bind /tmp/.X11-unix /run/x11 && "
-        "mount -t tmpfs -o nr_inodes=2,mode=1777 tmpfs /tmp && mkdir /tmp/.X11-unix && "
-        "mount --move /run/x11 /tmp/.X11-unix");
-}
+// The sandbox's /tmp as full as it gets: nothing more can be made there, by
+// root either; what it holds stays.
+void FullTmp() { Shell("mount -o remount,nr_inodes=$(df --output=iused /tmp | tail -n 1 | tr -d ' ') /tmp"); }
 
 // A polkit agent for this process whose user dismisses each prompt; the
 // prompts it saw are recorded in the scratch file "agent.log".

@@ -59,20 +59,33 @@ fi
 
 hosts=(www.quenvar.ru support.quenvar.ru update.quenvar.ru download.cdn.yandex.net)
 
-# Private /run (the state lives there) and /tmp; the X server's sockets stay
-# reachable through a handle taken before /tmp is covered.
+project=$(cd "$here/../.." && pwd)
+
+# Private /run (the state lives there) and /tmp. The X server's sockets, and
+# the project's tree when it lies in /tmp, stay reachable through handles
+# taken before /tmp is covered.
 mount -t tmpfs -o mode=0755 tmpfs /run
 state=/run/qvsandbox
 mkdir -m 0755 "$state"
-[ -d /tmp/.X11-unix ] && exec 7</tmp/.X11-unix
+keep=()
+if [ -d /tmp/.X11-unix ]; then
+  exec 7</tmp/.X11-unix
+  keep+=("7:/tmp/.X11-unix")
+fi
+if [[ $project/ == /tmp/* ]]; then
+  exec 6<"$project"
+  keep+=("6:$project")
+fi
 xauthority=${XAUTHORITY:-}
 [ -n "$xauthority" ] && [ -r "$xauthority" ] && cp "$xauthority" "$state/xauthority"
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-if [ -e /proc/self/fd/7 ]; then
-  mkdir /tmp/.X11-unix
-  mount --bind --no-canonicalize /proc/self/fd/7 /tmp/.X11-unix
-  exec 7<&-
-fi
+# A limit on its files that a test can lower to fill it (none can be set
+# later on a tmpfs mounted without one).
+mount -t tmpfs -o mode=1777,nr_inodes=1000000 tmpfs /tmp
+for kept in "${keep[@]}"; do
+  mkdir -p "${kept#*:}"
+  mount --bind --no-canonicalize "/proc/self/fd/${kept%%:*}" "${kept#*:}"
+done
+exec 6<&- 7<&-
 
 service_pid=
 # shellcheck disable=SC2317 # called by the trap
@@ -190,7 +203,7 @@ open_way_to() {
   mount --bind --no-canonicalize /proc/self/fd/8 "$target"
   exec 8<&-
 }
-open_way_to "$(cd "$here/../.." && pwd)"
+open_way_to "$project"
 
 # A /dev of the sandbox's own, for a syslog socket of its own.
 overlay /dev
