@@ -60,7 +60,9 @@ qv_ensure_display() {
   local fifo number
   fifo=$(mktemp -u /tmp/qvxvfb.XXXXXX)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: a server that resets when its last client leaves drops the
+  # connections that arrive meanwhile, as a short-lived xdotool's successor.
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   QV_XVFB_PID=$!
   read -r number <"$fifo"
   rm -f "$fifo"
