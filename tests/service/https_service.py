@@ -34,9 +34,29 @@ class Recorder:
             log.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
 
+HANDSHAKE, CLIENT_HELLO = 22, 1
+
+
+def suite_names(context):
+    """OpenSSL's names of the suites the context knows, by their code."""
+    return {cipher["id"] & 0xFFFF: cipher["name"] for cipher in context.get_ciphers()}
+
+
+def client_hello_suites(message, names):
+    """The suites a ClientHello handshake message offers, by name, in order."""
+    body = message[4:]  # after the message type and its length
+    at = 2 + 32  # the client's version and random
+    at += 1 + body[at]  # the session id
+    length = int.from_bytes(body[at:at + 2], "big")
+    codes = body[at + 2:at + 2 + length]
+    offered = (int.from_bytes(codes[i:i + 2], "big") for i in range(0, len(codes), 2))
+    return [names[code] for code in offered if code in names]
+
+
 def offered_suites(connection):
-    shared = connection.shared_ciphers() or []
-    return [name for name, _protocol, _bits in shared]
+    # Read off the client's own ClientHello: what OpenSSL reports as shared
+    # differs between its versions.
+    return getattr(connection, "offered_suites", [])
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -209,6 +229,13 @@ def serve(port, cert, key, recorder, files, routes):
     context.load_cert_chain(cert, key)
     # Accept whatever the client offers, so that the record shows its list.
     context.set_ciphers("ALL:@SECLEVEL=0")
+    names = suite_names(context)
+
+    def on_message(connection, direction, _version, content_type, message_type, data):
+        if direction == "read" and content_type == HANDSHAKE and message_type == CLIENT_HELLO:
+            connection.offered_suites = client_hello_suites(data, names)
+
+    context._msg_callback = on_message
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.recorder = recorder
