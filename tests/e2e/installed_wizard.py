@@ -110,7 +110,7 @@ class Wizard:
             self.process = subprocess.Popen(command, cwd=os.environ["HOME"], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
         self.frame = self.wait_for(self.find_frame, 30, "the wizard's window")
-        self.window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+        self.window = subprocess.run(["xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
                                       "--name", "^Quenvar Master$"], capture_output=True, text=True,
                                      timeout=30).stdout.split()[0]
 
@@ -208,7 +208,7 @@ class Wizard:
         """Opens the installation details, photographs them and closes them."""
         self.click(self.button((DETAILS,)))
         dialog = self.wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Installation details$"],
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Installation details$"],
             capture_output=True, text=True).stdout.split(), 10, "the details dialog")[0]
         time.sleep(0.5)
         path = self.shot("details", dialog)
