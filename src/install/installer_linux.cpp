@@ -95,20 +95,19 @@ bool Installer::Extract(const wxString& archivePath) {
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
   unpackedDir_ = GetUnpackedDir(archivePath);
   installScript_ = unpackedDir_ + "/install.sh";
+  wxArrayString argv;
+  argv.Add("tar");
+  argv.Add("xf");
+  argv.Add(archivePath);
+  AppendCommand(JoinCommandLine(argv));
   // Nothing is unpacked over what was there: it would run as root unchecked.
   if (wxFileName::Exists(unpackedDir_, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
-    AppendCommand("tar xf " + archivePath);
     AppendOutput(unpackedDir_ + " is there already; the archive is not unpacked over it.\n");
     return true;
   }
   beforeExtract_ = Listing(workingDir);
   if (extractProcess_ != nullptr) extractProcess_->Abandon();
   extractProcess_ = new ChildProcess(this);
-  wxArrayString argv;
-  argv.Add("tar");
-  argv.Add("xf");
-  argv.Add(archivePath);
-  AppendCommand(JoinCommandLine(argv));
   return extractProcess_->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) < 1;
 }
 
