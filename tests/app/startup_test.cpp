@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "harness/wait.h"
+#include "system/bounded_run.h"
 
 using namespace qvtest;
 
@@ -20,12 +21,9 @@ wxString Env(const char* name) {
   return value != nullptr ? wxString::FromUTF8(value) : wxString();
 }
 
-// Runs a command to its end and returns its standard output.
-wxString RunToEnd(const wxString& command) {
-  wxArrayString output;
-  wxArrayString errors;
-  wxExecute(command, output, errors, wxEXEC_SYNC);
-  return wxJoin(output, '\n') + "\n" + wxJoin(errors, '\n');
+// Runs a program to its end (at most `timeout`) and returns what it wrote.
+wxString RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 30s) {
+  return wxString::FromUTF8(RunBounded(argv, timeout, 1 << 20, ChildErrors::WithOutput).output);
 }
 
 // A scratch directory removed at the end of the test.
@@ -68,10 +66,10 @@ class RunningWizard {
   // Titles of this process's visible top-level windows, once the first appears.
   wxArrayString WindowTitles() const {
     wxArrayString titles;
-    wxString ids = RunToEnd(wxString::Format("timeout 20 xdotool search --sync --onlyvisible --pid %ld", pid_));
+    wxString ids = RunToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, 20s);
     for (const wxString& id : wxSplit(ids.Trim(), '\n')) {
       if (id.empty()) continue;
-      titles.Add(RunToEnd("xdotool getwindowname " + id).Trim().Trim(false));
+      titles.Add(RunToEnd({"xdotool", "getwindowname", id.utf8_string()}).Trim().Trim(false));
     }
     return titles;
   }
@@ -82,7 +80,7 @@ class RunningWizard {
 };
 
 TEST(StartupTest, HelpPrintsUsageAndOpensNoWindow) {
-  const wxString output = RunToEnd("timeout 30 \"" + Env("QV_QVMASTER") + "\" --help");
+  const wxString output = RunToEnd({Env("QV_QVMASTER").utf8_string(), "--help"});
   EXPECT_NE(output.find("Usage:"), wxString::npos) << output;
   EXPECT_NE(output.find("--verbose"), wxString::npos) << output;
 }
@@ -102,7 +100,7 @@ TEST_P(StartupLanguageTest, ShowsOneWindowInTheExpectedLanguage) {
   ScratchDir home;
   const wxString executable = install.Path() + "/qvmaster";
   ASSERT_TRUE(wxCopyFile(Env("QV_QVMASTER"), executable));
-  ASSERT_EQ(wxExecute("chmod +x \"" + executable + "\"", wxEXEC_SYNC), 0);
+  ASSERT_TRUE(wxFileName(executable).SetPermissions(wxS_DEFAULT | wxPOSIX_USER_EXECUTE));
   if (c.withCatalog) {
     const wxString po = install.Path() + "/qvmaster.po";
     wxFile(po, wxFile::write)
@@ -110,9 +108,10 @@ TEST_P(StartupLanguageTest, ShowsOneWindowInTheExpectedLanguage) {
                                   "msgid \"Quenvar Master\"\nmsgstr \"Квенвар Мастер\"\n"),
                wxConvUTF8);
     ASSERT_TRUE(wxFileName::Mkdir(install.Path() + "/ru/LC_MESSAGES", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    ASSERT_EQ(wxExecute("msgfmt -o \"" + install.Path() + "/ru/LC_MESSAGES/qvmaster.mo\" \"" + po + "\"",
-                        wxEXEC_SYNC),
-              0);
+    ASSERT_TRUE(RunBounded({"msgfmt", "-o", (install.Path() + "/ru/LC_MESSAGES/qvmaster.mo").utf8_string(),
+                            po.utf8_string()},
+                           30s, 4096)
+                    .Succeeded());
   }
   // Started from elsewhere: the catalog is found beside the executable.
   RunningWizard wizard(executable, c.language, "/", home.Path());

@@ -27,6 +27,7 @@
 #include "e2e/whole_run.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
+#include "system/bounded_run.h"
 #include "system/child_process.h"
 
 using namespace qvtest;
@@ -65,8 +66,8 @@ std::string UnpackedDir() { return RunDir() + "/qvcsp-" + kVersion + "-linux-amd
 // Runs a shell command of the test's own set-up inside the sandbox.
 void Shell(const std::string& command) {
   ASSERT_TRUE(InSandbox()) << "refusing to run " << command << " outside the sandbox";
-  ASSERT_EQ(std::system(("set -e; " + command + " >>\"$QV_SANDBOX_STATE/setup.log\" 2>&1").c_str()), 0)
-      << command << "\n" << ReadFile(ScratchPath("setup.log"));
+  const BoundedRunResult run = RunBounded({"/bin/bash", "-ec", command}, 300s, 64 * 1024, ChildErrors::WithOutput);
+  ASSERT_TRUE(run.Succeeded()) << command << "\n" << run.output;
 }
 
 std::string DemoScript(const std::string& name) { return Env("QV_SOURCE_DIR") + "/tests/sandbox/demo/" + name; }
@@ -124,12 +125,9 @@ void InstalledVerifier(const std::string& body) {
 }
 
 std::string PackageVersion(const std::string& package) {
-  const std::string command = "dpkg-query -W -f='${Status} ${Version}' " + package + " 2>/dev/null";
-  FILE* query = popen(command.c_str(), "r");
-  std::string status;
-  char buffer[256];
-  while (query != nullptr && std::fgets(buffer, sizeof buffer, query) != nullptr) status += buffer;
-  if (query == nullptr || pclose(query) != 0) return "";
+  const BoundedRunResult query = RunBounded({"dpkg-query", "-W", "-f=${Status} ${Version}", package}, 60s, 4096);
+  if (!query.Succeeded()) return "";
+  const std::string& status = query.output;
   const std::string installed = "install ok installed ";
   return status.rfind(installed, 0) == 0 ? status.substr(installed.size()) : "";
 }

@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "harness/wait.h"
+#include "system/bounded_run.h"
 
 namespace qvtest {
 
@@ -68,10 +69,9 @@ std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name) {
     GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
     target = wxString::Format("0x%lx", static_cast<unsigned long>(GDK_WINDOW_XID(gdkWindow)));
   }
-  const wxString command = "import -window " + target + " \"" + path + "\"";
-  wxArrayString output;
-  wxArrayString errors;
-  wxExecute(command, output, errors, wxEXEC_SYNC);
+  const BoundedRunResult shot = RunBounded({"import", "-window", target.utf8_string(), path.utf8_string()}, 30s,
+                                           4096, ChildErrors::WithOutput);
+  if (!shot.Succeeded()) fprintf(stderr, "no screenshot %s: %s\n", path.utf8_str().data(), shot.output.c_str());
   return path.utf8_string();
 }
 

@@ -14,6 +14,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/installer_linux.h"
+#include "system/bounded_run.h"
 #include "system/child_process.h"
 
 using namespace qvtest;
@@ -31,12 +32,7 @@ const std::string kFailed = "InstallationFinished(3)";
 
 std::string Scratch(const std::string& name) { return ScratchPath("installer/" + name); }
 
-int RunSync(std::vector<std::string> words) {
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  argv.push_back(nullptr);
-  return static_cast<int>(wxExecute(argv.data(), wxEXEC_SYNC));
-}
+bool RunSync(const std::vector<std::string>& argv) { return RunBounded(argv, 60s, 4096).Succeeded(); }
 
 class InstallerTest : public ControllerFixture {
  protected:
@@ -72,7 +68,7 @@ class InstallerTest : public ControllerFixture {
     std::vector<std::string> tar = {"/bin/tar", "czf", Scratch("dl/" + archiveName), "-C", Scratch("src")};
     for (const fs::directory_entry& member : fs::directory_iterator(Scratch("src")))
       tar.push_back(member.path().filename().string());
-    EXPECT_EQ(RunSync(tar), 0);
+    EXPECT_TRUE(RunSync(tar));
     RemoveFile(Scratch("src"));
     return Scratch("dl/" + archiveName);
   }

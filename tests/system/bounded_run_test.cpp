@@ -1,0 +1,63 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "system/bounded_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RunCase {
+  const char* name;
+  const char* script;
+  ChildErrors errors;
+  size_t keep;
+  bool exited;
+  int exitCode;  // when exited
+  const char* output;
+};
+
+class BoundedRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BoundedRunTest, KeepsTheEndOfTheOutputAndTheOutcome) {
+  const RunCase& c = GetParam();
+  const BoundedRunResult run = RunBounded({"/bin/sh", "-c", c.script}, 2s, c.keep, c.errors);
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exited, c.exited);
+  if (c.exited) {
+    EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode);
+  }
+  EXPECT_EQ(run.output, c.output);
+}
+
+const RunCase kRuns[] = {
+    {"Succeeds", "echo one; echo two", ChildErrors::Discard, 100, true, 0, "one\ntwo\n"},
+    {"ErrorsDiscarded", "echo out; echo err >&2; exit 3", ChildErrors::Discard, 100, true, 3, "out\n"},
+    {"ErrorsKept", "echo out; echo err >&2", ChildErrors::WithOutput, 100, true, 0, "out\nerr\n"},
+    {"OnlyTheEndIsKept", "seq 1 100000", ChildErrors::Discard, 9, true, 0, "9\n100000\n"},
+    // A question is answered by the end of input, not by waiting.
+    {"InputIsClosed", "read -r answer; echo \"[$answer] $?\"", ChildErrors::Discard, 100, true, 0, "[] 1\n"},
+    {"HungIsStopped", "echo started; sleep 600", ChildErrors::Discard, 100, false, 0, "started\n"},
+    {"HelperKeepingTheOutputIsStoppedToo", "echo started; (sleep 600) & exit 0", ChildErrors::Discard, 100, false,
+     0, "started\n"},
+    {"ClosedOutputButStaysOn", "echo said; exec >&-; sleep 600", ChildErrors::Discard, 100, false, 0, "said\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Children, BoundedRunTest, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+TEST(BoundedRunStartTest, MissingProgramIsNotStarted) {
+  const BoundedRunResult run = RunBounded({"/nonexistent/program"}, 2s, 100);
+  EXPECT_FALSE(run.started);
+  EXPECT_FALSE(run.Succeeded());
+  EXPECT_FALSE(RunBounded({}, 2s, 100).started);
+}
+
+TEST(BoundedRunStartTest, ProgramIsLookedUpInPathAndArgumentsArriveAsTheyAre) {
+  const BoundedRunResult run = RunBounded({"printf", "[%s]", "a b", "$HOME", "'; echo x"}, 2s, 100);
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.output, "[a b][$HOME]['; echo x]");
+}
+
+}  // namespace
