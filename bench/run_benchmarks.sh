@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints the wizard's figures as a table. Each figure is measured side by
 # side with its reference in one run, inside the test sandbox: downloads
-# against nginx serving files over TLS on loopback, start-up and memory
-# against a bare frame of the same toolkit (under Xvfb when there is no
+# against nginx serving files over TLS on loopback, start-up against the
+# wizard's window with no logic and against a bare frame, memory against the
+# bare frame (under Xvfb when there is no
 # display), the capture of an installation's output against cat.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,7 +100,8 @@ read -r other_seconds _ _ < <(wizard large.bin "$work/other-fs")
 umount "$work/other-fs"
 
 # Start-up to the window painted, with the browser probes answered by the
-# demo's browsers, alternating with a bare frame; medians of 11.
+# demo's browsers, in turn with the two references: the wizard's window
+# with no logic behind it, and a bare frame; medians of 11.
 "$root/tests/sandbox/demo/make_distribution.sh" "$work/demo" "$work/routes.json"
 dpkg -i "$work"/demo/*.deb >/dev/null
 # seconds PROGRAM: wall seconds from start to exit; the program's peak KiB
@@ -112,12 +114,15 @@ seconds() {
   echo "$end - $start" | bc
 }
 wizard_starts=()
+same_starts=()
 bare_starts=()
 for _ in $(seq 11); do
   wizard_starts+=("$(seconds "$root/build/normal/bench/wizard_startup")")
+  same_starts+=("$(seconds "$root/build/normal/bench/same_widgets")")
   bare_starts+=("$(seconds "$root/build/normal/bench/bare_frame")")
 done
 wizard_start=$(printf '%s\n' "${wizard_starts[@]}" | median)
+same_start=$(printf '%s\n' "${same_starts[@]}" | median)
 bare_start=$(printf '%s\n' "${bare_starts[@]}" | median)
 bare_peak=$(cat "$work/peak")
 
@@ -138,16 +143,18 @@ done
 capture=$(printf '%s\n' "${capture_times[@]}" | median)
 cat_time=$(printf '%s\n' "${cat_times[@]}" | median)
 
-printf '%-48s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
-printf '%-48s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
+printf '%-52s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
+printf '%-52s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
   "$(ratio "$wizard_rate" "$curl_rate")"
-printf '%-48s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
-  "$(mib $((small_peak * 1024)))" "$(printf '%+.1f' "$(echo "scale=3; ($large_peak - $small_peak) / 1024" | bc)")"
-printf '%-48s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
+printf '%-52s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
+  "$(mib $((small_peak * 1024)))" "$(ratio "$large_peak" "$small_peak")"
+printf '%-52s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
   "$(mib "$wizard_rate")" "$(ratio "$(echo "$size / $other_seconds" | bc)" "$wizard_rate")"
-printf '%-48s %12s %12s %8s\n' "start-up to the window painted (s)" "$(printf '%.3f' "$wizard_start")" \
-  "$(printf '%.3f' "$bare_start")" "$(ratio "$wizard_start" "$bare_start")"
-printf '%-48s %12s %12s %8s\n' "peak memory, whole demo run vs bare frame (MiB)" "$(mib $((QV_DEMO_PEAK_KIB * 1024)))" \
+printf '%-52s %12s %12s %8s\n' "start-up to the window painted vs same widgets (s)" \
+  "$(printf '%.3f' "$wizard_start")" "$(printf '%.3f' "$same_start")" "$(ratio "$wizard_start" "$same_start")"
+printf '%-52s %12s %12s %8s\n' "start-up to the window painted vs bare frame (s)" \
+  "$(printf '%.3f' "$wizard_start")" "$(printf '%.3f' "$bare_start")" "$(ratio "$wizard_start" "$bare_start")"
+printf '%-52s %12s %12s %8s\n' "peak memory, whole demo run vs bare frame (MiB)" "$(mib $((QV_DEMO_PEAK_KIB * 1024)))" \
   "$(mib $((bare_peak * 1024)))" "$(ratio "$QV_DEMO_PEAK_KIB" "$bare_peak")"
-printf '%-48s %12s %12s %8s\n' "capture of 10 MiB of output vs cat to a file (s)" "$capture" "$cat_time" \
+printf '%-52s %12s %12s %8s\n' "capture of 10 MiB of output vs cat to a file (s)" "$capture" "$cat_time" \
   "$(ratio "$capture" "$cat_time")"

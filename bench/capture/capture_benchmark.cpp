@@ -12,6 +12,7 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include "common/fail_on_assert.h"
 #include "system/child_process.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE SCRATCH_DIR\n", argv[0]);
     return 2;
   }
+  FailOnAssert();
   wxInitializer initializer;
   if (!initializer.IsOk()) return 2;
   wxConsoleEventLoop loop;

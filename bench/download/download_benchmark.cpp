@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include "common/fail_on_assert.h"
 #include "core/master_model.h"
 #include "download/downloader.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s URL DOWNLOADS_DIR\n", argv[0]);
     return 2;
   }
-  wxSetAssertHandler(nullptr);
+  FailOnAssert();
   wxInitializer initializer;
   if (!initializer.IsOk()) return 2;
   ReportingModel model;

@@ -5,12 +5,14 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include "common/fail_on_assert.h"
 #include "startup/first_paint_exit.h"
 
 // Outside any unnamed namespace: the application macro declares wxGetApp().
 class BareApp : public wxApp {
  public:
   bool OnInit() override {
+    FailOnAssert();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Bare frame");
     FirstPaintExit::Watch(new wxPanel(frame));
     frame->Show();

@@ -1,14 +1,14 @@
 #include "system/browser_launcher.h"
 
 #include <wx/filefn.h>
-#include <wx/platinfo.h>
 #include <wx/utils.h>
 
 #include "core/master_model.h"
+#include "system/host_platform.h"
 #include "system/spawn_process.h"
 
 BrowserLauncher::BrowserLauncher(MasterModel* model)
-    : BrowserLauncher(model, wxPlatformInfo::Get().GetOperatingSystemId()) {}
+    : BrowserLauncher(model, HostPlatform::Get().GetOperatingSystemId()) {}
 
 BrowserLauncher::BrowserLauncher(MasterModel* model, int osId) : model_(model) {
   if (osId & wxOS_WINDOWS) {

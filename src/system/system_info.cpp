@@ -3,9 +3,10 @@
 #include <wx/convauto.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/platinfo.h>
 #include <wx/stdpaths.h>
 #include <wx/textfile.h>
+
+#include "system/host_platform.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ bool CheckIfDebianSystem() {
 }  // namespace
 
 SystemInfo::SystemInfo()
-    : SystemInfo(wxPlatformInfo::Get().GetOperatingSystemId(),
-                 wxPlatformInfo::Get().GetNativeCpuArchitectureName()) {}
+    : SystemInfo(HostPlatform::Get().GetOperatingSystemId(), HostPlatform::Get().GetNativeCpuArchitectureName()) {}
 
 SystemInfo::SystemInfo(int osId, const wxString& nativeArchName) : osId_(osId) {
   InitOsInfo();

@@ -15,19 +15,36 @@ class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
+
+// Set by an assertion that fires outside any test (start-up, clean-up).
+bool assertedOutsideTests = false;
+
+// Every wx assertion fails the test that was running, naming where it fired
+// and what it checked; one outside the tests fails the program.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+  const std::string what = "wx assertion \"" + condition.utf8_string() + "\" failed in " + function.utf8_string() +
+                           (message.empty() ? std::string() : ": " + message.utf8_string());
+  if (testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << what;
+    return;
+  }
+  fprintf(stderr, "%s:%d: %s\n", file.utf8_str().data(), line, what.c_str());
+  assertedOutsideTests = true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  wxSetAssertHandler(FailOnAssert);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
     return 2;
   }
   wxTheApp->CallOnInit();
-  wxSetAssertHandler(nullptr);
   // No log box may wait for a click that never comes.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxImage::AddHandler(new wxPNGHandler);
@@ -51,5 +68,5 @@ int main(int argc, char** argv) {
   }
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return result;
+  return assertedOutsideTests ? 1 : result;
 }

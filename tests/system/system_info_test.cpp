@@ -99,6 +99,9 @@ TEST(SystemInfoTest, ThisMachineIsDescribedAsThePlatformReportsIt) {
   EXPECT_EQ(info.GetOsId(), wxOS_UNIX_LINUX);
   EXPECT_EQ(info.GetArchName(), machine.machine);
   EXPECT_EQ(info.GetPrintableInfo(), wxString("Linux ") + machine.machine + " deb");
+  // The same as the toolkit's own (and slower) platform information.
+  EXPECT_EQ(info.GetOsId(), wxPlatformInfo::Get().GetOperatingSystemId());
+  EXPECT_EQ(info.GetArchName(), wxPlatformInfo::Get().GetNativeCpuArchitectureName());
 }
 
 TEST(SystemInfoTest, EmptyArchitectureLeavesTwoBlanks) {
