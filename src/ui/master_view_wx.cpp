@@ -19,27 +19,16 @@
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
 #include "ui/qvwidgets.h"
+#include "ui/window_vocabulary.h"
 
 namespace {
 
-constexpr char kVersion[] = "1.6.3.1";
-constexpr char kBuildString[] = "1.6.3.1-8c880c91";
 // U+2022 and a blank, whatever the locale.
 wxString Bullet() { return wxString::FromUTF8("\xE2\x80\xA2 "); }
 constexpr int kFontSize = 12;
 constexpr int kHeadingFontSize = 16;
 constexpr int kBorder = 10;
 constexpr int kSideFlags = wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM;
-
-const wxColour& Green() {
-  static const wxColour green(0, 128, 0, wxALPHA_OPAQUE);
-  return green;
-}
-
-const wxColour& Red() {
-  static const wxColour red(255, 51, 51, wxALPHA_OPAQUE);
-  return red;
-}
 
 // A self-drawn link in the font of the text above it, so that it differs
 // from the text only by its colour.
@@ -74,7 +63,7 @@ void MasterFrameWx::BuildLayout() {
   columns->Add(BuildRightColumn(), 1, 0, 0);
   outer->Add(columns, 0, wxEXPAND, 0);
 
-  const wxString intro = _("Quenvar Master (version ") + kBuildString +
+  const wxString intro = _("Quenvar Master (version ") + QV_BUILD_STRING +
                          _(") helps you with Quenvar CSP and Quenvar CAdES Browser plug-in installation and setup.") +
                          "\n";
   messageArea_ = new qv::TextCtrl(panel_, intro, wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2,
@@ -91,7 +80,7 @@ void MasterFrameWx::BuildLayout() {
 
 wxSizer* MasterFrameWx::BuildLeftColumn() {
   auto* column = new wxBoxSizer(wxVERTICAL);
-  column->Add(new qv::StaticText(panel_, _("Quenvar Master") + " " + kVersion, kHeadingFontSize, 0), 0,
+  column->Add(new qv::StaticText(panel_, _("Quenvar Master") + " " + QV_VERSION, kHeadingFontSize, 0), 0,
               wxEXPAND | wxALL, kBorder);
   column->Add(new qv::StaticText(panel_, _("Enter credentials for " QV_SITE_DOMAIN ":"), kFontSize, 0), 0,
               kSideFlags, kBorder);
@@ -224,10 +213,12 @@ void MasterFrameWx::ShowMessage(const wxString& text, bool newLine) {
 }
 
 void MasterFrameWx::ShowSuccessMessage(const wxString& text, bool newLine) {
-  ShowColouredMessage(Green(), text, newLine);
+  ShowColouredMessage(SuccessColour(), text, newLine);
 }
 
-void MasterFrameWx::ShowErrorMessage(const wxString& text, bool newLine) { ShowColouredMessage(Red(), text, newLine); }
+void MasterFrameWx::ShowErrorMessage(const wxString& text, bool newLine) {
+  ShowColouredMessage(ErrorColour(), text, newLine);
+}
 
 void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& text, bool newLine) {
   messageArea_->SetDefaultStyle(wxTextAttr(colour));

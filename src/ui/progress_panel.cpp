@@ -4,15 +4,13 @@
 #include <wx/sizer.h>
 
 #include "ui/stage_state_view.h"
+#include "ui/window_vocabulary.h"
 
 ProgressPanel::ProgressPanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
-  const wxString labels[] = {_("Download Quenvar CSP"), _("Integrity check"),
-                             _("Quenvar CSP + CAdES installation"), _("Download browser"),
-                             _("Install browser"), _("CAdES plug-in test")};
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  for (const wxString& label : labels) {
-    auto* row = new StageStateView(this, label);
+  for (const StageRow& stageRow : kStageRows) {
+    auto* row = new StageStateView(this, wxGetTranslation(stageRow.label));
     rows_.push_back(row);
     sizer->Add(row, 0, wxEXPAND | wxALL, 10);
   }

@@ -8,13 +8,12 @@
 #include <wx/statbmp.h>
 
 #include "ui/qv_static_text.h"
+#include "ui/window_vocabulary.h"
 
 namespace {
 
 constexpr int kBitmapSize = 13;
 constexpr int kCircleSize = 12;
-constexpr StageState kStates[] = {StageState::Pending, StageState::InProgress, StageState::Succeeded,
-                                  StageState::Failed};
 
 bool IsKnownState(StageState state) {
   return state == StageState::Pending || state == StageState::InProgress || state == StageState::Succeeded ||
@@ -40,7 +39,7 @@ wxColour CircleColour(StageState state, const wxColour& background) {
 StageStateView::StageStateView(wxWindow* parent, const wxString& name)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  for (StageState state : kStates) {
+  for (StageState state : kRowStates) {
     auto* circle = new wxStaticBitmap(this, wxID_ANY, DrawCircle(state), wxDefaultPosition, wxDefaultSize, 0,
                                       wxStaticBitmapNameStr);
     circles_[static_cast<size_t>(state)] = circle;
@@ -61,7 +60,7 @@ void StageStateView::SetState(StageState state) {
 }
 
 void StageStateView::ShowOnly(StageState state) {
-  for (StageState each : kStates) circles_[static_cast<size_t>(each)]->Show(each == state);
+  for (StageState each : kRowStates) circles_[static_cast<size_t>(each)]->Show(each == state);
   label_->Enable(state != StageState::Pending);
 }
 

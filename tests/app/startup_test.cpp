@@ -59,7 +59,8 @@ class RunningWizard {
   }
   ~RunningWizard() {
     if (pid_ > 0 && wxProcess::Exists(pid_)) wxKill(pid_, wxSIGKILL, nullptr, wxKILL_CHILDREN);
-    WaitFor([&] { return !wxProcess::Exists(pid_); }, 5s);
+    EXPECT_TRUE(WaitFor(
+        "the wizard's process to end", [&] { return !wxProcess::Exists(pid_); }, 5s));
   }
   long Pid() const { return pid_; }
 

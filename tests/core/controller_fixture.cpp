@@ -39,7 +39,8 @@ void ControllerFixture::StartRun(BrowserOption browser) {
   PasteInto(window->EmailEntry(), "ivan@example.org");
   Choose(window->BrowserChoice(), static_cast<int>(browser));
   Click(window->StartButton());
-  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() != Stage::Initial || !model->calls.empty(); }));
+  ASSERT_TRUE(WaitFor("the run to start",
+                      [&] { return controller->GetCurrentStage() != Stage::Initial || !model->calls.empty(); }));
 }
 
 Outcome DownloadOk() {

@@ -13,10 +13,6 @@ using namespace qvtest;
 
 namespace {
 
-constexpr int P = 0;  // pending
-constexpr int I = 1;  // in progress
-constexpr int S = 2;  // succeeded
-constexpr int F = 3;  // failed
 constexpr int kAnyGauge = -1;
 
 const std::string kVerifyInstalled =
@@ -28,112 +24,218 @@ const std::string kFallbackNote =
     "This is a normal situation if Quenvar Master is launched on a workstation where Quenvar CSP has not "
     "previously been used (qvverify utility is missing), or an outdated version of qvverify is detected.\n";
 
+// What the window and the model show once the outcome has been handled.
+// Unless a case says otherwise: no log, the gauge not checked, no calls,
+// the progress timer stopped, the inputs disabled, closing allowed, no
+// action button, and the start button not offering a reinstallation.
+struct Expected {
+  Stage stage = Stage::Initial;
+  std::string log;
+  qvtest::Rows rows;
+  int gauge = kAnyGauge;
+  std::vector<std::string> calls;
+  bool timerRunning = false;
+  bool inputsEnabled = false;
+  bool closeAllowed = true;
+  std::string actionButton;  // empty: hidden
+  bool reinstall = false;
+
+  Expected& Log(std::string text) { return log = std::move(text), *this; }
+  Expected& Rows(qvtest::Rows states) { return rows = std::move(states), *this; }
+  Expected& Gauge(int value) { return gauge = value, *this; }
+  Expected& Calls(std::vector<std::string> steps) { return calls = std::move(steps), *this; }
+  Expected& TimerRunning() { return timerRunning = true, *this; }
+  Expected& InputsEnabled() { return inputsEnabled = true, *this; }
+  Expected& CloseRefused() { return closeAllowed = false, *this; }
+  Expected& ActionButton(std::string label) { return actionButton = std::move(label), *this; }
+  Expected& Reinstall() { return reinstall = true, *this; }
+};
+
+Expected Expect(Stage stage) {
+  Expected expected;
+  expected.stage = stage;
+  return expected;
+}
+
 struct Case {
   const char* name;
   BrowserOption browser;
   Outcome before;
   Outcome outcome;
-  Stage stage;
-  std::string log;
-  std::vector<int> rows;
-  int gauge;
-  std::vector<std::string> calls;
-  bool timerRunning;
-  bool inputsEnabled;
-  bool closeAllowed;
-  std::string actionButton;  // empty: hidden
-  bool reinstall;
+  Expected expected;
 };
 
 
 const BrowserOption Y = BrowserOption::Yandex;
 
 const Case kCases[] = {
-    {"CspDownloadSucceeds", Y, Nothing(), DownloadOk(), Stage::IntegrityCheck,
-     "[P]Downloaded Quenvar CSP 5.0.13000 distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
-     "Verifying integrity with command:\n\"qvverify -check \"qvcsp 5.0.tgz\"\"\n",
-     {S, P, P, P, P, P}, 100, {kVerifyInstalled}, false, false, true, "", false},
-    {"CspDownloadFails", Y, Nothing(), DownloadFails("Connection refused"), Stage::Initial,
-     "[R]Error while downloading Quenvar CSP\nConnection refused\n", {F, P, P, P, P, P}, 0, {}, false, true, true, "",
-     false},
-    {"InstalledVerifierRuns", Y, DownloadOk(), Integrity(IntegrityStatus::Running), Stage::IntegrityCheck, "",
-     {S, I, P, P, P, P}, kAnyGauge, {}, false, false, true, "", false},
-    {"InstalledVerifierPasses", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::Passed), Stage::CspInstall, "",
-     {S, S, I, P, P, P}, kAnyGauge, {kInstallCsp}, false, false, false, "", false},
+    {"CspDownloadSucceeds", Y, Nothing(), DownloadOk(),
+     Expect(Stage::IntegrityCheck)
+         .Log("[P]Downloaded Quenvar CSP 5.0.13000 distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
+              "Verifying integrity with command:\n\"qvverify -check \"qvcsp 5.0.tgz\"\"\n")
+         .Rows({S, P, P, P, P, P})
+         .Gauge(100)
+         .Calls({kVerifyInstalled})},
+    {"CspDownloadFails", Y, Nothing(), DownloadFails("Connection refused"),
+     Expect(Stage::Initial)
+         .Log("[R]Error while downloading Quenvar CSP\nConnection refused\n")
+         .Rows({F, P, P, P, P, P})
+         .Gauge(0)
+         .InputsEnabled()},
+    {"InstalledVerifierRuns", Y, DownloadOk(), Integrity(IntegrityStatus::Running),
+     Expect(Stage::IntegrityCheck).Rows({S, I, P, P, P, P})},
+    {"InstalledVerifierPasses", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::Passed),
+     Expect(Stage::CspInstall).Rows({S, S, I, P, P, P}).Calls({kInstallCsp}).CloseRefused()},
     {"InstalledVerifierFailsFallsBack", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::Failed),
-     Stage::IntegrityCheck, "[P]Integrity check with installed qvverify failed.\n" + kFallbackNote,
-     {S, I, P, P, P, P}, kAnyGauge, {kVerifyShipped}, false, false, true, "", false},
+     Expect(Stage::IntegrityCheck)
+         .Log("[P]Integrity check with installed qvverify failed.\n" + kFallbackNote)
+         .Rows({S, I, P, P, P, P})
+         .Calls({kVerifyShipped})},
     {"InstalledVerifierMissingFallsBack", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::LaunchFailed),
-     Stage::IntegrityCheck, "[P]Failed to find previously installed qvverify.\n" + kFallbackNote,
-     {S, I, P, P, P, P}, kAnyGauge, {kVerifyShipped}, false, false, true, "", false},
+     Expect(Stage::IntegrityCheck)
+         .Log("[P]Failed to find previously installed qvverify.\n" + kFallbackNote)
+         .Rows({S, I, P, P, P, P})
+         .Calls({kVerifyShipped})},
     {"ShippedVerifierPassesAsksUser", Y, AtShippedVerifier(), Integrity(IntegrityStatus::Passed),
-     Stage::IntegrityCheck,
-     "[P]Integrity is partially verified using built-in tools. According to documentation you should verify "
-     "downloaded distribution integrity using trusted qvverify.\n",
-     {S, I, P, P, P, P}, 50, {}, false, false, true, "I have verified downloaded distribution integrity", false},
+     Expect(Stage::IntegrityCheck)
+         .Log("[P]Integrity is partially verified using built-in tools. According to documentation you should verify "
+              "downloaded distribution integrity using trusted qvverify.\n")
+         .Rows({S, I, P, P, P, P})
+         .Gauge(50)
+         .ActionButton("I have verified downloaded distribution integrity")},
     {"UserConfirmsIntegrity", Y, Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)}), UserConfirms(),
-     Stage::CspInstall, "", {S, S, I, P, P, P}, kAnyGauge, {kInstallCsp}, false, false, false, "", false},
-    {"ShippedVerifierFails", Y, AtShippedVerifier(), Integrity(IntegrityStatus::Failed), Stage::Initial,
-     "[R]Downloaded file is corrupted.\n", {S, F, P, P, P, P}, 0, {}, false, true, true, "", false},
+     Expect(Stage::CspInstall).Rows({S, S, I, P, P, P}).Calls({kInstallCsp}).CloseRefused()},
+    {"ShippedVerifierFails", Y, AtShippedVerifier(), Integrity(IntegrityStatus::Failed),
+     Expect(Stage::Initial)
+         .Log("[R]Downloaded file is corrupted.\n")
+         .Rows({S, F, P, P, P, P})
+         .Gauge(0)
+         .InputsEnabled()},
     {"ShippedVerifierCannotStart", Y, Then({AtIntegrityCheck(), Integrity(IntegrityStatus::LaunchFailed)}),
-     Integrity(IntegrityStatus::LaunchFailed), Stage::Initial, "[R]Failed to launch embedded qvverify.\n",
-     {S, F, P, P, P, P}, 0, {}, false, true, true, "", false},
+     Integrity(IntegrityStatus::LaunchFailed),
+     Expect(Stage::Initial)
+         .Log("[R]Failed to launch embedded qvverify.\n")
+         .Rows({S, F, P, P, P, P})
+         .Gauge(0)
+         .InputsEnabled()},
     {"IntegrityNotCheckedIgnored", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::NotChecked),
-     Stage::IntegrityCheck, "", {S, I, P, P, P, P}, kAnyGauge, {}, false, false, true, "", false},
+     Expect(Stage::IntegrityCheck).Rows({S, I, P, P, P, P})},
     {"UnknownIntegrityStatusIgnored", Y, AtIntegrityCheck(), Integrity(static_cast<IntegrityStatus>(9)),
-     Stage::IntegrityCheck, "", {S, I, P, P, P, P}, kAnyGauge, {}, false, false, true, "", false},
-    {"CspInstalledBrowserFollows", Y, AtCspInstall(), Installed(InstallStatus::Succeeded), Stage::BrowserDownload,
-     "[G]Install succeeded\n", {S, S, S, P, P, P}, 100, {"DownloadBrowser(1)"}, true, false, true, "", false},
+     Expect(Stage::IntegrityCheck).Rows({S, I, P, P, P, P})},
+    {"CspInstalledBrowserFollows", Y, AtCspInstall(), Installed(InstallStatus::Succeeded),
+     Expect(Stage::BrowserDownload)
+         .Log("[G]Install succeeded\n")
+         .Rows({S, S, S, P, P, P})
+         .Gauge(100)
+         .Calls({"DownloadBrowser(Yandex)"})
+         .TimerRunning()},
     {"CspInstalledFalkettFollows", BrowserOption::Falkett, AtCspInstall(), Installed(InstallStatus::Succeeded),
-     Stage::BrowserDownload, "[G]Install succeeded\n", {S, S, S, P, P, P}, 100, {"DownloadBrowser(2)"}, true,
-     false, true, "", false},
+     Expect(Stage::BrowserDownload)
+         .Log("[G]Install succeeded\n")
+         .Rows({S, S, S, P, P, P})
+         .Gauge(100)
+         .Calls({"DownloadBrowser(Falkett)"})
+         .TimerRunning()},
     {"CspInstalledNoBrowser", BrowserOption::Nothing, AtCspInstall(), Installed(InstallStatus::Succeeded),
-     Stage::PluginTest, "[G]Install succeeded\n", {S, S, S, P, P, P}, 100, {"LaunchBrowser()"}, false, false, false,
-     "", true},
+     Expect(Stage::PluginTest)
+         .Log("[G]Install succeeded\n")
+         .Rows({S, S, S, P, P, P})
+         .Gauge(100)
+         .Calls({"LaunchBrowser()"})
+         .CloseRefused()
+         .Reinstall()},
     {"CspSameOrNewerSkipped", Y, AtCspInstall(), Installed(InstallStatus::SameOrNewerInstalled),
-     Stage::BrowserDownload, "[P]Installed version is the same or newer. Installation will be skipped\n",
-     {S, S, S, P, P, P}, 100, {"DownloadBrowser(1)"}, true, false, true, "", false},
+     Expect(Stage::BrowserDownload)
+         .Log("[P]Installed version is the same or newer. Installation will be skipped\n")
+         .Rows({S, S, S, P, P, P})
+         .Gauge(100)
+         .Calls({"DownloadBrowser(Yandex)"})
+         .TimerRunning()},
     {"CspInstallFails", Y, AtCspInstall(), Installed(InstallStatus::Failed, "Current command:\ntar xf a\n"),
-     Stage::Initial, "[R]Error occurred during installation\n", {S, S, F, P, P, P}, 0, {}, false, true, true,
-     "Show installation details", false},
-    {"CspSourceNotFound", Y, AtCspInstall(), Installed(InstallStatus::SourceNotFound), Stage::Initial,
-     "[R]Failed to find source app\n", {S, S, F, P, P, P}, 0, {}, false, true, true, "", false},
-    {"CspTmpDirFailed", Y, AtCspInstall(), Installed(InstallStatus::TmpDirFailed), Stage::Initial,
-     "[R]Failed to create tmp directory, maybe no space left\n", {S, S, F, P, P, P}, 0, {}, false, true, true, "",
-     false},
-    {"InstallNoResultIgnored", Y, AtCspInstall(), Installed(InstallStatus::NoResult), Stage::CspInstall, "",
-     {S, S, I, P, P, P}, kAnyGauge, {}, false, false, false, "", false},
-    {"InstallValueOneIgnored", Y, AtCspInstall(), Installed(static_cast<InstallStatus>(1)), Stage::CspInstall, "",
-     {S, S, I, P, P, P}, kAnyGauge, {}, false, false, false, "", false},
-    {"InstallValueEightIgnored", Y, AtCspInstall(), Installed(static_cast<InstallStatus>(8)), Stage::CspInstall, "",
-     {S, S, I, P, P, P}, kAnyGauge, {}, false, false, false, "", false},
-    {"BrowserDownloaded", Y, AtBrowserDownload(), DownloadOk(), Stage::BrowserInstall,
-     "[P]Browser was successfully downloaded\n", {S, S, S, S, I, P}, kAnyGauge, {"InstallBrowser()"}, false, false,
-     false, "", false},
-    {"BrowserDownloadFails", Y, AtBrowserDownload(), DownloadFails("HTTP 404"), Stage::Initial,
-     "[R]Error while downloading browser\nHTTP 404\n", {S, S, S, F, P, P}, 0, {}, false, true, true, "", false},
-    {"BrowserInstalled", Y, AtBrowserInstall(), Installed(InstallStatus::Succeeded), Stage::PluginTest,
-     "[G]Install succeeded\n", {S, S, S, S, S, P}, 100, {"LaunchBrowser()"}, false, false, false, "", true},
+     Expect(Stage::Initial)
+         .Log("[R]Error occurred during installation\n")
+         .Rows({S, S, F, P, P, P})
+         .Gauge(0)
+         .InputsEnabled()
+         .ActionButton("Show installation details")},
+    {"CspSourceNotFound", Y, AtCspInstall(), Installed(InstallStatus::SourceNotFound),
+     Expect(Stage::Initial).Log("[R]Failed to find source app\n").Rows({S, S, F, P, P, P}).Gauge(0).InputsEnabled()},
+    {"CspTmpDirFailed", Y, AtCspInstall(), Installed(InstallStatus::TmpDirFailed),
+     Expect(Stage::Initial)
+         .Log("[R]Failed to create tmp directory, maybe no space left\n")
+         .Rows({S, S, F, P, P, P})
+         .Gauge(0)
+         .InputsEnabled()},
+    {"InstallNoResultIgnored", Y, AtCspInstall(), Installed(InstallStatus::NoResult),
+     Expect(Stage::CspInstall).Rows({S, S, I, P, P, P}).CloseRefused()},
+    {"InstallValueOneIgnored", Y, AtCspInstall(), Installed(static_cast<InstallStatus>(1)),
+     Expect(Stage::CspInstall).Rows({S, S, I, P, P, P}).CloseRefused()},
+    {"InstallValueEightIgnored", Y, AtCspInstall(), Installed(static_cast<InstallStatus>(8)),
+     Expect(Stage::CspInstall).Rows({S, S, I, P, P, P}).CloseRefused()},
+    {"BrowserDownloaded", Y, AtBrowserDownload(), DownloadOk(),
+     Expect(Stage::BrowserInstall)
+         .Log("[P]Browser was successfully downloaded\n")
+         .Rows({S, S, S, S, I, P})
+         .Calls({"InstallBrowser()"})
+         .CloseRefused()},
+    {"BrowserDownloadFails", Y, AtBrowserDownload(), DownloadFails("HTTP 404"),
+     Expect(Stage::Initial)
+         .Log("[R]Error while downloading browser\nHTTP 404\n")
+         .Rows({S, S, S, F, P, P})
+         .Gauge(0)
+         .InputsEnabled()},
+    {"BrowserInstalled", Y, AtBrowserInstall(), Installed(InstallStatus::Succeeded),
+     Expect(Stage::PluginTest)
+         .Log("[G]Install succeeded\n")
+         .Rows({S, S, S, S, S, P})
+         .Gauge(100)
+         .Calls({"LaunchBrowser()"})
+         .CloseRefused()
+         .Reinstall()},
     {"BrowserAlreadyInstalled", Y, AtBrowserInstall(), Installed(InstallStatus::AlreadyInstalled),
-     Stage::PluginTest, "[P]Browser is already installed. Installation will be skipped\n", {S, S, S, S, S, P}, 100,
-     {"LaunchBrowser()"}, false, false, false, "", true},
+     Expect(Stage::PluginTest)
+         .Log("[P]Browser is already installed. Installation will be skipped\n")
+         .Rows({S, S, S, S, S, P})
+         .Gauge(100)
+         .Calls({"LaunchBrowser()"})
+         .CloseRefused()
+         .Reinstall()},
     {"BrowserInstallFailsStillTests", Y, AtBrowserInstall(), Installed(InstallStatus::Failed, "script log"),
-     Stage::PluginTest, "[R]Error occurred during installation\n", {S, S, S, S, F, P}, 0, {"LaunchBrowser()"}, false,
-     false, false, "Show installation details", false},
+     Expect(Stage::PluginTest)
+         .Log("[R]Error occurred during installation\n")
+         .Rows({S, S, S, S, F, P})
+         .Gauge(0)
+         .Calls({"LaunchBrowser()"})
+         .CloseRefused()
+         .ActionButton("Show installation details")},
     {"BrowserTmpDirFailedStillTests", Y, AtBrowserInstall(), Installed(InstallStatus::TmpDirFailed),
-     Stage::PluginTest, "[R]Failed to create tmp directory, maybe no space left\n", {S, S, S, S, F, P}, 0,
-     {"LaunchBrowser()"}, false, false, false, "", false},
-    {"PluginTestOpened", Y, AtPluginTest(), BrowserLaunched(true), Stage::PluginTest,
-     "[P]Found suitable browser and opened url:\nhttps://x/master/hello\n", {S, S, S, S, S, S}, 100, {}, false, true,
-     true, "", true},
-    {"PluginTestNoBrowser", Y, AtPluginTest(), BrowserLaunched(false), Stage::PluginTest,
-     "[P]Failed to find suitable browser.\n", {S, S, S, S, S, F}, 0, {}, false, true, true, "", true},
+     Expect(Stage::PluginTest)
+         .Log("[R]Failed to create tmp directory, maybe no space left\n")
+         .Rows({S, S, S, S, F, P})
+         .Gauge(0)
+         .Calls({"LaunchBrowser()"})
+         .CloseRefused()},
+    {"PluginTestOpened", Y, AtPluginTest(), BrowserLaunched(true),
+     Expect(Stage::PluginTest)
+         .Log("[P]Found suitable browser and opened url:\nhttps://x/master/hello\n")
+         .Rows({S, S, S, S, S, S})
+         .Gauge(100)
+         .InputsEnabled()
+         .Reinstall()},
+    {"PluginTestNoBrowser", Y, AtPluginTest(), BrowserLaunched(false),
+     Expect(Stage::PluginTest)
+         .Log("[P]Failed to find suitable browser.\n")
+         .Rows({S, S, S, S, S, F})
+         .Gauge(0)
+         .InputsEnabled()
+         .Reinstall()},
 };
 
 class ControllerTransitionTest : public ControllerFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ControllerTransitionTest, ShowsOutcomeAndTakesNextStep) {
   const Case& c = GetParam();
+  const Expected& e = c.expected;
   Create();
   StartRun(c.browser);
   c.before(*this);
@@ -144,25 +246,26 @@ TEST_P(ControllerTransitionTest, ShowsOutcomeAndTakesNextStep) {
   c.outcome(*this);
   Settle();
 
-  EXPECT_EQ(controller->GetCurrentStage(), c.stage);
-  EXPECT_EQ(window->ColouredLog(logMark), c.log);
-  EXPECT_EQ(window->RowStates(), c.rows);
-  if (c.gauge != kAnyGauge) {
-    EXPECT_EQ(window->ProgressBar()->GetValue(), c.gauge);
+  EXPECT_EQ(controller->GetCurrentStage(), e.stage);
+  EXPECT_EQ(window->ColouredLog(logMark), e.log);
+  EXPECT_EQ(window->RowStates(), e.rows);
+  if (e.gauge != kAnyGauge) {
+    EXPECT_EQ(window->ProgressBar()->GetValue(), e.gauge);
   }
-  EXPECT_EQ(std::vector<std::string>(model->calls.begin() + callMark, model->calls.end()), c.calls);
-  EXPECT_EQ(window->NameEntry()->IsEnabled(), c.inputsEnabled);
-  EXPECT_EQ(window->CloseAllowed(), c.closeAllowed);
-  EXPECT_EQ(window->ActionButton()->IsShown(), !c.actionButton.empty());
-  if (!c.actionButton.empty()) {
-    EXPECT_EQ(window->ActionButton()->GetLabel().utf8_string(), c.actionButton);
+  EXPECT_EQ(std::vector<std::string>(model->calls.begin() + callMark, model->calls.end()), e.calls);
+  EXPECT_EQ(window->NameEntry()->IsEnabled(), e.inputsEnabled);
+  EXPECT_EQ(window->CloseAllowed(), e.closeAllowed);
+  EXPECT_EQ(window->ActionButton()->IsShown(), !e.actionButton.empty());
+  if (!e.actionButton.empty()) {
+    EXPECT_EQ(window->ActionButton()->GetLabel().utf8_string(), e.actionButton);
   }
-  EXPECT_EQ(window->StartButton()->GetLabel() == "Reinstall", c.reinstall);
+  EXPECT_EQ(window->StartButton()->GetLabel() == "Reinstall", e.reinstall);
 
   const int queries = model->progressQueries;
-  if (c.timerRunning) {
-    EXPECT_TRUE(WaitFor([&] { return model->progressQueries >= queries + 2; }, 2s));
-    EXPECT_EQ(window->RowState(c.stage), I) << "the running download shows its progress";
+  if (e.timerRunning) {
+    EXPECT_TRUE(WaitFor(
+        "two progress queries", [&] { return model->progressQueries >= queries + 2; }, 2s));
+    EXPECT_EQ(window->RowState(e.stage), I) << "the running download shows its progress";
     EXPECT_EQ(window->ProgressBar()->GetValue(), 25);
   } else {
     PumpFor(350ms);
@@ -181,9 +284,10 @@ TEST_F(ControllerTest, StartShowsTheRunAndPollsTheDownload) {
   StartRun(BrowserOption::Yandex);
   EXPECT_EQ(model->calls, std::vector<std::string>{"DownloadCsp(Ivan Petrov|ivan@example.org)"});
   EXPECT_EQ(window->ColouredLog(mark), "[P]Installation log:\n");
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{I, P, P, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{I, P, P, P, P, P}));
   EXPECT_FALSE(window->StartButton()->IsEnabled());
-  EXPECT_TRUE(WaitFor([&] { return window->ProgressBar()->GetValue() == 25; }, 2s));
+  EXPECT_TRUE(WaitFor(
+      "the progress bar at 25", [&] { return window->ProgressBar()->GetValue() == 25; }, 2s));
 }
 
 TEST_F(ControllerTest, DownloadRequestFailingBeforeStartReturnsEndsTheRun) {
@@ -196,7 +300,7 @@ TEST_F(ControllerTest, DownloadRequestFailingBeforeStartReturnsEndsTheRun) {
   EXPECT_EQ(window->ColouredLog(mark),
             "[P]Installation log:\n[R]Error while downloading Quenvar CSP\ncould not create the request\n");
   // No display follows the failure: the first row stays failed.
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{F, P, P, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{F, P, P, P, P, P}));
   EXPECT_TRUE(window->StartButton()->IsEnabled());
   PumpFor(300ms);
   EXPECT_EQ(model->progressQueries, 0);
@@ -213,11 +317,11 @@ TEST_F(ControllerTest, VerifierAndLauncherReportingInsideTheirStartRunOnToTheEnd
   StartRun(BrowserOption::Nothing);
   DownloadOk()(*this);
   EXPECT_EQ(controller->GetCurrentStage(), Stage::CspInstall);
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{S, S, I, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{S, S, I, P, P, P}));
   Installed(InstallStatus::Succeeded)(*this);
   Settle();
   EXPECT_EQ(controller->GetCurrentStage(), Stage::PluginTest);
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{S, S, S, P, P, S}));
+  EXPECT_EQ(window->RowStates(), (Rows{S, S, S, P, P, S}));
   EXPECT_TRUE(window->StartButton()->IsEnabled());
   EXPECT_TRUE(window->CloseAllowed());
   EXPECT_FALSE(window->RowShown(Stage::BrowserDownload));
@@ -230,9 +334,9 @@ TEST_F(ControllerTest, SecondRunStartsOverAndKeepsEarlierDetails) {
   ASSERT_EQ(controller->GetInstallationDetails(), "first failure log");
   model->calls.clear();
   Click(window->StartButton());
-  ASSERT_TRUE(WaitFor([&] { return !model->calls.empty(); }));
+  ASSERT_TRUE(WaitFor("the run to start", [&] { return !model->calls.empty(); }));
   EXPECT_EQ(model->calls, std::vector<std::string>{"DownloadCsp(Ivan Petrov|ivan@example.org)"});
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{I, P, P, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{I, P, P, P, P, P}));
   EXPECT_FALSE(window->ActionButton()->IsShown());
   EXPECT_EQ(controller->GetInstallationDetails(), "first failure log");
   // A successful download starts with the installed verifier again.
@@ -244,8 +348,8 @@ TEST_F(ControllerTest, ReportsAfterTheWindowClosedAreDropped) {
   Create();
   StartRun(BrowserOption::Yandex);
   wxTEST_DIALOG(RequestClose(Frame()), wxExpectModal<wxMessageDialog>(wxYES));
-  ASSERT_TRUE(WaitFor([&] { return Frame() == nullptr; }));
-  EXPECT_EQ(model->calls.back(), "OnClose(1)");
+  ASSERT_TRUE(WaitFor("the window closed", [&] { return Frame() == nullptr; }));
+  EXPECT_EQ(model->calls.back(), "OnClose(CspDownload)");
   // The cancelled download's failure and other stragglers reach a controller
   // whose window is gone.
   controller->OnDownloadFailed("cancelled");

@@ -53,7 +53,7 @@ TEST_P(CspRequestTest, ServiceReadsExactlyTheTypedValues) {
   PasteInto(window->EmailEntry(), wxString::FromUTF8(c.email));
   const long mark = window->LogEnd();
   Click(window->StartButton());
-  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
+  ASSERT_TRUE(WaitFor("the integrity check", [&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
   const std::vector<std::string> records = ServiceRecords();
   ASSERT_GE(records.size(), 2u);
   const std::string& record = records[records.size() - 2];
@@ -97,7 +97,7 @@ TEST_F(ModelStepsTest, MissingUtilitiesEndTheCheckWithoutStartingAnything) {
   const std::string log = window->ColouredLog(mark);
   EXPECT_NE(log.find("Failed to find previously installed qvverify.\n"), std::string::npos) << log;
   EXPECT_NE(log.find("[R]Failed to launch embedded qvverify.\n"), std::string::npos) << log;
-  EXPECT_EQ(window->RowState(Stage::IntegrityCheck), 3);
+  EXPECT_EQ(window->RowState(Stage::IntegrityCheck), F);
 }
 
 TEST_F(ModelStepsTest, InstalledUtilityRunsOnTheArchive) {
@@ -106,7 +106,7 @@ TEST_F(ModelStepsTest, InstalledUtilityRunsOnTheArchive) {
   Create([](ScriptedModel& m) { m.realSteps = {"VerifyIntegrity"}; });
   StartRun(BrowserOption::Yandex);
   DownloadOk()(*this);
-  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::CspInstall; }));
+  ASSERT_TRUE(WaitFor("the CSP installation", [&] { return controller->GetCurrentStage() == Stage::CspInstall; }));
   EXPECT_EQ(ReadFile(record), "-check|qvcsp 5.0.tgz|");
   RemoveFile("/opt/qvcsp");
 }
@@ -134,12 +134,12 @@ TEST_P(BrowserSkipTest, InstallsOnlyWhatIsNeeded) {
   const long mark = window->LogEnd();
   DownloadOk()(*this);
   // Without a skip the installation script runs; there is none here, so it fails.
-  ASSERT_TRUE(WaitFor([&] { return controller->GetCurrentStage() == Stage::PluginTest; }));
+  ASSERT_TRUE(WaitFor("the plug-in test", [&] { return controller->GetCurrentStage() == Stage::PluginTest; }));
   EXPECT_EQ(window->ColouredLog(mark),
             c.skipped ? "[P]Browser was successfully downloaded\n"
                         "Installed version is the same or newer. Installation will be skipped\n"
                       : "[P]Browser was successfully downloaded\n[R]Error occurred during installation\n");
-  EXPECT_EQ(window->RowState(Stage::BrowserInstall), c.skipped ? 2 : 3);
+  EXPECT_EQ(window->RowState(Stage::BrowserInstall), c.skipped ? S : F);
 }
 
 const SkipCase kSkips[] = {

@@ -2,6 +2,10 @@
 
 #include <wx/string.h>
 
+#include "harness/enum_names.h"
+
+using qvtest::Name;
+
 namespace {
 void Run(const std::function<void()>& reaction) {
   if (reaction) reaction();
@@ -29,9 +33,7 @@ void ScriptedModel::InstallCsp(const wxString& archivePath) {
   calls.push_back(("InstallCsp(" + archivePath + ")").utf8_string());
 }
 
-void ScriptedModel::DownloadBrowser(BrowserOption choice) {
-  calls.push_back("DownloadBrowser(" + std::to_string(static_cast<int>(choice)) + ")");
-}
+void ScriptedModel::DownloadBrowser(BrowserOption choice) { calls.push_back("DownloadBrowser(" + Name(choice) + ")"); }
 
 void ScriptedModel::InstallBrowser() {
   calls.push_back("InstallBrowser()");
@@ -49,9 +51,7 @@ double ScriptedModel::GetProgress() {
   return progress;
 }
 
-void ScriptedModel::OnClose(Stage stage) {
-  calls.push_back("OnClose(" + std::to_string(static_cast<int>(stage)) + ")");
-}
+void ScriptedModel::OnClose(Stage stage) { calls.push_back("OnClose(" + Name(stage) + ")"); }
 
 void ScriptedModel::OnDownloadSucceeded() {
   reports.push_back("DownloadSucceeded");
@@ -64,12 +64,12 @@ void ScriptedModel::OnDownloadFailed(const wxString& error) {
 }
 
 void ScriptedModel::OnIntegrityStatus(IntegrityStatus status) {
-  reports.push_back("IntegrityStatus(" + std::to_string(static_cast<int>(status)) + ")");
+  reports.push_back("IntegrityStatus(" + Name(status) + ")");
   if (forwardReports) MasterModel::OnIntegrityStatus(status);
 }
 
 void ScriptedModel::OnInstallationFinished(InstallStatus status, const wxString& details) {
-  reports.push_back("InstallationFinished(" + std::to_string(static_cast<int>(status)) + ")");
+  reports.push_back("InstallationFinished(" + Name(status) + ")");
   installationDetails.push_back(details);
   if (forwardReports) MasterModel::OnInstallationFinished(status, details);
 }

@@ -65,7 +65,8 @@ class DownloaderTest : public ControllerFixture {
   std::string Run(const std::function<void()>& start) {
     const size_t before = model->reports.size();
     start();
-    EXPECT_TRUE(WaitFor([&] { return model->reports.size() > before; }, 30s));
+    EXPECT_TRUE(WaitFor(
+        "the downloader's report", [&] { return model->reports.size() > before; }, 30s));
     PumpFor(100ms);
     EXPECT_EQ(model->reports.size(), before + 1) << "exactly one report per attempt";
     return model->reports.size() > before ? model->reports[before] : "no report";
@@ -424,17 +425,19 @@ TEST_F(DownloaderTest, AstraHostsOfferOnlyTheNineSuites) {
 TEST_F(DownloaderTest, ProgressFollowsTheDownload) {
   EXPECT_EQ(downloader_->GetProgress(), 0.0) << "before any request";
   downloader_->DownloadFile(kSite + wxString("/files/slow.tgz?size=4000000&delay=0.02"));
-  ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.1; }));
+  ASSERT_TRUE(WaitFor("a tenth of the file", [&] { return downloader_->GetProgress() > 0.1; }));
   const double middle = downloader_->GetProgress();
   EXPECT_LT(middle, 1.0);
-  ASSERT_TRUE(WaitFor([&] { return !model->reports.empty(); }, 30s));
+  ASSERT_TRUE(WaitFor(
+      "the downloader's report", [&] { return !model->reports.empty(); }, 30s));
   EXPECT_EQ(model->reports.back(), kOk);
 
   downloader_->DownloadFile(kSite + wxString("/files/slow.tgz?size=4000000&delay=0.02&nolength=1"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(downloads_) && Listing(downloads_).size() > 2; }));
+  ASSERT_TRUE(WaitFor("a temporary file in the downloads directory",
+                      [&] { return fs::exists(downloads_) && Listing(downloads_).size() > 2; }));
   EXPECT_EQ(downloader_->GetProgress(), 0.0) << "an unknown size";
   downloader_->CancelDownload();
-  ASSERT_TRUE(WaitFor([&] { return model->reports.size() == 2; }));
+  ASSERT_TRUE(WaitFor("the report of the cancelled download", [&] { return model->reports.size() == 2; }));
 }
 
 struct CancelCase {
@@ -450,10 +453,10 @@ TEST_P(CancelTest, CancelReportsOnceAndLeavesNoFile) {
     PumpFor(200ms);
   } else {
     downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));
-    ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.0; }));
+    ASSERT_TRUE(WaitFor("the first bytes", [&] { return downloader_->GetProgress() > 0.0; }));
   }
   downloader_->CancelDownload();
-  ASSERT_TRUE(WaitFor([&] { return !model->reports.empty(); }));
+  ASSERT_TRUE(WaitFor("the report of the cancelled download", [&] { return !model->reports.empty(); }));
   PumpFor(1500ms);
   EXPECT_EQ(model->reports.size(), 1u);
   EXPECT_EQ(model->reports.front().rfind("DownloadFailed(", 0), 0u);
@@ -470,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, CancelTest,
 
 TEST_F(DownloaderTest, DestroyedWhileDownloadingCancelsAndIsNeverCalledAgain) {
   downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));
-  ASSERT_TRUE(WaitFor([&] { return downloader_->GetProgress() > 0.0; }));
+  ASSERT_TRUE(WaitFor("the first bytes", [&] { return downloader_->GetProgress() > 0.0; }));
   downloader_.reset();
   PumpFor(1500ms);
   EXPECT_TRUE(model->reports.empty());

@@ -44,8 +44,8 @@ WholeRun::~WholeRun() {
 MasterFrameWx* WholeRun::Frame() const { return FindMainWindow(); }
 
 void WholeRun::Start(const std::string& name, const std::string& email, BrowserOption browser) {
-  TypeInto(window_->NameEntry(), name);
-  TypeInto(window_->EmailEntry(), email);
+  ASSERT_TRUE(TypeInto(window_->NameEntry(), name));
+  ASSERT_TRUE(TypeInto(window_->EmailEntry(), email));
   Choose(window_->BrowserChoice(), static_cast<int>(browser));
   Click(window_->StartButton());
 }
@@ -55,6 +55,7 @@ bool WholeRun::WaitUntilSettled(const std::function<void(Stage)>& onStage) {
   Stage seen = Stage::Initial;
   while (std::chrono::steady_clock::now() < deadline) {
     const bool settled = WaitFor(
+        "the next stage, the end of the run or the confirmation button",
         [&] { return controller_->GetCurrentStage() != seen || Ended() || AwaitsConfirmation(); }, 1s);
     if (controller_->GetCurrentStage() != seen) {
       seen = controller_->GetCurrentStage();

@@ -42,9 +42,6 @@ const std::vector<std::string> kCspPackages = {
     "lsb-qvcsp-base",   "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",
     "qvcsp-rdr-esmart", "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
 };
-constexpr int P = static_cast<int>(StageState::Pending);
-constexpr int G = static_cast<int>(StageState::Succeeded);
-constexpr int R = static_cast<int>(StageState::Failed);
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -194,7 +191,9 @@ class DismissingAgent {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(out).find("registered") != std::string::npos; }, 10s)) << ReadFile(out);
+    EXPECT_TRUE(WaitFor(
+        "the polkit agent registered", [&] { return ReadFile(out).find("registered") != std::string::npos; }, 10s))
+        << ReadFile(out);
   }
   ~DismissingAgent() {
     if (pid_ <= 0) return;
@@ -258,6 +257,7 @@ class WholeRunTest : public ::testing::Test {
   // Waits until the run is in a stage (and its download under way).
   void RunUntil(Stage stage) {
     ASSERT_TRUE(WaitFor(
+        "the stage to close in",
         [&] {
           const bool downloading = stage == Stage::CspDownload || stage == Stage::BrowserDownload;
           return run->Controller().GetCurrentStage() == stage &&
@@ -293,8 +293,7 @@ class WholeRunTest : public ::testing::Test {
 
   // Prepares the machine, runs with a browser choice to the end and checks
   // the log and the stage indicators; returns the log.
-  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments,
-                           const std::vector<int>& rows) {
+  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments, const Rows& rows) {
     StartRun(browser);
     RunToEnd();
     if (HasFatalFailure()) return "";
@@ -327,7 +326,7 @@ struct CompleteCase {
   std::function<void()> prepare;
   BrowserOption browser;
   std::vector<std::string> log;
-  std::vector<int> rows;
+  Rows rows;
   // The browser package installed at the end ("package version"), if any.
   std::vector<std::string> browserAfter;
   // What the browser recorded of the plug-in test page, if it opened it.
@@ -367,40 +366,69 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
 }
 
 const CompleteCase kCompleteRuns[] = {
-    {"Yandex", {}, BrowserOption::Yandex,
+    {"Yandex",
+     {},
+     BrowserOption::Yandex,
      {"[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: ", kArchiveName,
       "Verifying integrity with command:\n\"qvverify -sha256 ", kNoInstalledVerifier, kPartialCheck, kInstalled,
       "[P]Browser was successfully downloaded\n", kInstalled, kOpened},
-     {G, G, G, G, G, G}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
-    {"Falkett", {}, BrowserOption::Falkett,
+     {S, S, S, S, S, S},
+     {"yandex-browser-corp", "24.4.1.951-1"},
+     kYandexVisit},
+    {"Falkett",
+     {},
+     BrowserOption::Falkett,
      {kNoInstalledVerifier, kPartialCheck, kInstalled, "Browser was successfully downloaded\n", kInstalled, kOpened},
-     {G, G, G, G, G, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
-    {"NoBrowserOnAMachineWithout", {}, BrowserOption::Nothing,
+     {S, S, S, S, S, S},
+     {"falkett", "120.0.6099.1-1"},
+     kFalkettVisit},
+    {"NoBrowserOnAMachineWithout",
+     {},
+     BrowserOption::Nothing,
      {kPartialCheck, kInstalled,
       "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
       "https://www.quenvar.ru/master/hello"},
-     {G, G, G, P, P, R}, {}, ""},
-    {"NoBrowserChosenWithFalkettThere", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Nothing,
-     {kInstalled, kOpened}, {G, G, G, P, P, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
-    {"YandexAlreadyRecentEnough", [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
+     {S, S, S, P, P, F},
+     {},
+     ""},
+    {"NoBrowserChosenWithFalkettThere",
+     [] { BrowserInstalledBefore("", "falkett"); },
+     BrowserOption::Nothing,
+     {kInstalled, kOpened},
+     {S, S, S, P, P, S},
+     {"falkett", "120.0.6099.1-1"},
+     kFalkettVisit},
+    {"YandexAlreadyRecentEnough",
+     [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
      BrowserOption::Yandex,
      {kInstalled, "Browser was successfully downloaded\n",
       "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {G, G, G, G, G, G}, {"yandex-browser-corp", "23.9.0.1-1"},
+     {S, S, S, S, S, S},
+     {"yandex-browser-corp", "23.9.0.1-1"},
      "yandex-browser 23.9.0.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
-    {"FalkettOfTheSameVersionInstalled", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Falkett,
+    {"FalkettOfTheSameVersionInstalled",
+     [] { BrowserInstalledBefore("", "falkett"); },
+     BrowserOption::Falkett,
      {kInstalled, "Browser is already installed. Installation will be skipped\n", kOpened},
-     {G, G, G, G, G, G}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
-    {"NewerFalkettInstalled", [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
+     {S, S, S, S, S, S},
+     {"falkett", "120.0.6099.1-1"},
+     kFalkettVisit},
+    {"NewerFalkettInstalled",
+     [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
      BrowserOption::Falkett,
      {kInstalled, "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {G, G, G, G, G, G}, {"falkett", "121.0.1.1-1"},
+     {S, S, S, S, S, S},
+     {"falkett", "121.0.1.1-1"},
      "falkett 121.0.1.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
-    {"InstalledVerifierRefuses", [] { InstalledVerifier("exit 1"); }, BrowserOption::Yandex,
+    {"InstalledVerifierRefuses",
+     [] { InstalledVerifier("exit 1"); },
+     BrowserOption::Yandex,
      {"Integrity check with installed qvverify failed.\n",
       "This is a normal situation if Quenvar Master is launched on a workstation", kPartialCheck, kInstalled,
       kInstalled, kOpened},
-     {G, G, G, G, G, G}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+     {S, S, S, S, S, S},
+     {"yandex-browser-corp", "24.4.1.951-1"},
+     kYandexVisit},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRuns),
@@ -416,11 +444,11 @@ class CspInstalledBeforeTest : public WholeRunTest {
 };
 
 TEST_F(CspInstalledBeforeTest, IsVerifiedByItsOwnUtilityAndSkipped) {
-  const std::string log = RunAndExpect(BrowserOption::Yandex,
-                                       {"Verifying integrity with command:\n",
-                                        "Browser is already installed. Installation will be skipped\n",
-                                        "Browser was successfully downloaded\n", kInstalled, kOpened},
-                                       {G, G, G, G, G, G});
+  const std::string log = RunAndExpect(
+      BrowserOption::Yandex,
+      {"Verifying integrity with command:\n", "Browser is already installed. Installation will be skipped\n",
+       "Browser was successfully downloaded\n", kInstalled, kOpened},
+      {S, S, S, S, S, S});
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(log.find("qvverify failed"), std::string::npos) << log;
   EXPECT_EQ(log.find(kPartialCheck), std::string::npos) << log;
@@ -434,7 +462,7 @@ struct FailureCase {
   std::function<void()> prepare;
   BrowserOption browser;
   std::vector<std::string> log;
-  std::vector<int> rows;
+  Rows rows;
   // A text the installation details hold, when they are offered.
   std::string details;
   bool cspInstalled;
@@ -483,46 +511,104 @@ TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
 const char kCheckCredentials[] = "Download failed. Please check your credentials and Internet connection.\n";
 
 const FailureCase kFailedRuns[] = {
-    {"ServiceError", [] { Route(kCspLink, R"({"query": {"status": "500"}})"); }, BrowserOption::Yandex,
-     {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials}, {R, P, P, P, P, P}, "", false},
+    {"ServiceError",
+     [] { Route(kCspLink, R"({"query": {"status": "500"}})"); },
+     BrowserOption::Yandex,
+     {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials},
+     {F, P, P, P, P, P},
+     "",
+     false},
     {"BadCertificate",
      [] {
        Route(kCspLink, R"({"query": {"link": "https://www.quenvar.ru:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
      },
-     BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
-     {R, P, P, P, P, P}, "", false},
-    {"StaleArchiveCannotVouchForANewOne", StaleArchiveBesideADamagedOne, BrowserOption::Yandex,
-     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
-    {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
-     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {G, R, P, P, P, P}, "", false},
-    {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+     BrowserOption::Yandex,
+     {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
+     {F, P, P, P, P, P},
+     "",
+     false},
+    {"StaleArchiveCannotVouchForANewOne",
+     StaleArchiveBesideADamagedOne,
+     BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"},
+     {S, F, P, P, P, P},
+     "",
+     false},
+    {"DamagedArchive",
+     [] { Distribution("--damage"); },
+     BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"},
+     {S, F, P, P, P, P},
+     "",
+     false},
+    {"DismissedAuthentication",
+     [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); },
+     BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]The administrator password prompt was closed"},
-     {G, G, R, P, P, P}, "Error executing command as another user: Request dismissed", false, true},
-    {"RefusedByPolkit", [] { PolkitAnswers("install.sh", "NO"); }, BrowserOption::Yandex,
+     {S, S, F, P, P, P},
+     "Error executing command as another user: Request dismissed",
+     false,
+     true},
+    {"RefusedByPolkit",
+     [] { PolkitAnswers("install.sh", "NO"); },
+     BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator."},
-     {G, G, R, P, P, P}, "Error executing command as another user: Not authorized", false},
-    {"NoAuthenticationAgent", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+     {S, S, F, P, P, P},
+     "Error executing command as another user: Not authorized",
+     false},
+    {"NoAuthenticationAgent",
+     [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); },
+     BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]No authentication agent is running"},
-     {G, G, R, P, P, P}, "Error creating textual authentication agent", false},
-    {"BrowserInstallationRefusedByPolkit", [] { PolkitAnswers("install.sh", "YES", "NO"); }, BrowserOption::Falkett,
+     {S, S, F, P, P, P},
+     "Error creating textual authentication agent",
+     false},
+    {"BrowserInstallationRefusedByPolkit",
+     [] { PolkitAnswers("install.sh", "YES", "NO"); },
+     BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator.", "Failed to find suitable browser."},
-     {G, G, G, G, R, R}, "Error executing command as another user: Not authorized", true},
-    {"NoTemporaryDirectory", [] { FullTmp(); }, BrowserOption::Yandex,
-     {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"}, {G, G, R, P, P, P}, "", false},
-    {"PackageMissingFromTheArchive", [] { Distribution("--omit qvcsp-pki-plugin"); }, BrowserOption::Yandex,
-     {kPartialCheck, "[R]Failed to find source app\n"}, {G, G, R, P, P, P}, "", false},
-    {"NewerCspInstalled", [] { CspInstalledBefore("--version 5.0.14000"); }, BrowserOption::Nothing,
+     {S, S, S, S, F, F},
+     "Error executing command as another user: Not authorized",
+     true},
+    {"NoTemporaryDirectory",
+     [] { FullTmp(); },
+     BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"},
+     {S, S, F, P, P, P},
+     "",
+     false},
+    {"PackageMissingFromTheArchive",
+     [] { Distribution("--omit qvcsp-pki-plugin"); },
+     BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to find source app\n"},
+     {S, S, F, P, P, P},
+     "",
+     false},
+    {"NewerCspInstalled",
+     [] { CspInstalledBefore("--version 5.0.14000"); },
+     BrowserOption::Nothing,
      {"Installed version is the same or newer. Installation will be skipped\n", "Failed to find suitable browser."},
-     {G, G, G, P, P, R}, "", true},
-    {"BrowserPackageMissing", [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); }, BrowserOption::Yandex,
-     {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials}, {G, G, G, R, P, P}, "", true},
+     {S, S, S, P, P, F},
+     "",
+     true},
+    {"BrowserPackageMissing",
+     [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); },
+     BrowserOption::Yandex,
+     {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials},
+     {S, S, S, F, P, P},
+     "",
+     true},
     {"BrowserPackageBroken",
-     [] { Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})"); },
+     [] {
+       Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})");
+     },
      BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n", "Failed to find suitable browser."},
-     {G, G, G, G, R, R}, "Not a Debian package", true},
+     {S, S, S, S, F, F},
+     "Not a Debian package",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
@@ -532,7 +618,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
 // the confirmation: what would be unpacked is no longer what was checked.
 TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
   StartRun(BrowserOption::Yandex);
-  ASSERT_TRUE(WaitFor([&] { return run->AwaitsConfirmation(); }, 60s));
+  ASSERT_TRUE(WaitFor(
+      "the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
   {
     std::ofstream archive(ArchivePath(), std::ios::binary | std::ios::app);
     archive << "appended after the check";
@@ -540,7 +627,7 @@ TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
   run->Confirm();
   ASSERT_TRUE(run->WaitUntilSettled());
   ExpectLogInOrder(run->Window().ColouredLog(), {kPartialCheck, "[R]Error occurred during installation\n"});
-  EXPECT_EQ(run->Window().RowStates(), (std::vector<int>{G, G, R, P, P, P}));
+  EXPECT_EQ(run->Window().RowStates(), (Rows{S, S, F, P, P, P}));
   wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith("has changed since its integrity check"));
   EXPECT_EQ(RootCommands(), "");
   EXPECT_TRUE(PackageVersion("lsb-qvcsp-base").empty());
@@ -568,7 +655,8 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
   const CloseCase& c = GetParam();
   StartRun(c.browser);
   if (c.confirmation != CloseCase::Unasked) {
-    ASSERT_TRUE(WaitFor([&] { return run->AwaitsConfirmation(); }, 60s));
+    ASSERT_TRUE(WaitFor(
+        "the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
     if (c.confirmation == CloseCase::Confirmed) run->Confirm();
   }
   ASSERT_NO_FATAL_FAILURE(RunUntil(c.stage));

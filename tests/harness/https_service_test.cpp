@@ -35,7 +35,7 @@ Result Fetch(const wxString& url) {
   });
   wxWebRequest request = wxWebSession::GetDefault().CreateRequest(&handler, url);
   request.Start();
-  EXPECT_TRUE(WaitFor([&] { return result.state != wxWebRequest::State_Idle; }));
+  EXPECT_TRUE(WaitFor("the request to leave its idle state", [&] { return result.state != wxWebRequest::State_Idle; }));
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/master_view_wx.h"
 #include "ui/qv_text_ctrl.h"
 #include "ui/stage_state_view.h"
+#include "ui/window_vocabulary.h"
 
 namespace qvtest {
 
@@ -25,8 +26,8 @@ void Walk(wxWindow* window, const Visit& visit) {
 }
 
 char ColourClass(const wxColour& colour) {
-  if (colour == wxColour(0, 128, 0)) return 'G';
-  if (colour == wxColour(255, 51, 51)) return 'R';
+  if (colour == SuccessColour()) return 'G';
+  if (colour == ErrorColour()) return 'R';
   return 'P';
 }
 
@@ -52,23 +53,23 @@ MainWindowProbe::MainWindowProbe(MasterFrameWx* frame) : frame_(frame) {
 
 StageStateView* MainWindowProbe::Row(Stage stage) const { return rows_.at(static_cast<size_t>(stage) - 1); }
 
-int MainWindowProbe::RowState(Stage stage) const {
-  int shown = -1;
-  int index = 0;
+RowShows MainWindowProbe::RowState(Stage stage) const {
+  RowShows shown;
+  size_t index = 0;
   for (wxWindow* child : Row(stage)->GetChildren()) {
     if (dynamic_cast<wxStaticBitmap*>(child) == nullptr) continue;
     if (child->IsShown()) {
-      if (shown != -1) return -1;
-      shown = index;
+      if (shown.has_value() || index >= kRowStates.size()) return std::nullopt;
+      shown = kRowStates[index];
     }
     ++index;
   }
   return shown;
 }
 
-std::vector<int> MainWindowProbe::RowStates() const {
-  std::vector<int> states;
-  for (int stage = 1; stage <= 6; ++stage) states.push_back(RowState(static_cast<Stage>(stage)));
+Rows MainWindowProbe::RowStates() const {
+  Rows states;
+  for (const StageRow& row : kStageRows) states.push_back(RowState(row.stage));
   return states;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ class MasterFrameWx;
 class StageStateView;
 
 namespace qvtest {
+
+// What a stage's row shows: one state, or nothing when not exactly one
+// circle is shown.
+using RowShows = std::optional<StageState>;
+using Rows = std::vector<RowShows>;
+// Short names for tables of expected rows.
+constexpr StageState P = StageState::Pending;
+constexpr StageState I = StageState::InProgress;
+constexpr StageState S = StageState::Succeeded;
+constexpr StageState F = StageState::Failed;
 
 // Finds the controls of the main window by their kind and order, and reads
 // what a user sees of them.
@@ -29,15 +40,14 @@ class MainWindowProbe {
   wxGauge* ProgressBar() const { return gauge_; }
   wxTextCtrl* MessageArea() const { return messages_; }
 
-  // The state a stage's row shows, or -1 when no single circle is shown.
-  int RowState(Stage stage) const;
+  RowShows RowState(Stage stage) const;
   bool RowLabelEnabled(Stage stage) const;
   bool RowShown(Stage stage) const;
   // Every row's state, first to sixth.
-  std::vector<int> RowStates() const;
+  Rows RowStates() const;
 
   // The message log from a position on, with the colour of each run marked:
-  // "[G]" green, "[R]" red, "[P]" any other colour.
+  // "[G]" success, "[R]" error, "[P]" any other colour.
   std::string ColouredLog(long from = 0) const;
   long LogEnd() const { return messages_->GetLastPosition(); }
 

@@ -2,14 +2,16 @@
 
 #include <cstdlib>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <wx/filename.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "harness/wait.h"
 #include "system/bounded_run.h"
+
+// Last: Xlib's macros (None, Status) would rename what the others declare.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace qvtest {
 
@@ -23,13 +25,14 @@ void Click(wxWindow* control) {
   PumpFor(100ms);
 }
 
-void TypeInto(wxTextCtrl* entry, const std::string& text) {
+testing::AssertionResult TypeInto(wxTextCtrl* entry, const std::string& text) {
   Click(entry);
   entry->SetFocus();
   Settle();
   wxUIActionSimulator simulator;
   simulator.Text(text.c_str());
-  WaitFor([&] { return entry->GetValue().EndsWith(wxString::FromUTF8(text)); }, 5s);
+  return WaitFor(
+      "the typed text in the entry", [&] { return entry->GetValue().EndsWith(wxString::FromUTF8(text)); }, 5s);
 }
 
 void PressKey(int keycode, int modifiers) {

@@ -5,13 +5,16 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <gtest/gtest.h>
+
 namespace qvtest {
 
 // Clicks a control with the real mouse (through the X test extension) and
 // waits until the click has been delivered.
 void Click(wxWindow* control);
-// Types ASCII text into an entry with the real keyboard.
-void TypeInto(wxTextCtrl* entry, const std::string& text);
+// Types ASCII text into an entry with the real keyboard; fails unless the
+// entry then ends with the text.
+testing::AssertionResult TypeInto(wxTextCtrl* entry, const std::string& text);
 // Presses and releases one key on the real keyboard.
 void PressKey(int keycode, int modifiers = 0);
 // Replaces an entry's text as a paste would: one change event.

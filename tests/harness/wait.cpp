@@ -13,13 +13,15 @@ void PumpOnce() {
 }
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+testing::AssertionResult WaitFor(const char* what, const std::function<bool()>& done,
+                                 std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return done();
+    if (std::chrono::steady_clock::now() > deadline && !done())
+      return testing::AssertionFailure() << "waited " << timeout.count() << " ms for " << what << " in vain";
     PumpOnce();
   }
-  return true;
+  return testing::AssertionSuccess();
 }
 
 void PumpFor(std::chrono::milliseconds duration) {

@@ -27,8 +27,8 @@ const char kPackages[] =
     "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
     "qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin";
 
-const std::string kSucceeded = "InstallationFinished(2)";
-const std::string kFailed = "InstallationFinished(3)";
+const std::string kSucceeded = "InstallationFinished(Succeeded)";
+const std::string kFailed = "InstallationFinished(Failed)";
 
 std::string Scratch(const std::string& name) { return ScratchPath("installer/" + name); }
 
@@ -77,7 +77,8 @@ class InstallerTest : public ControllerFixture {
   std::string Finish(const std::function<void()>& start) {
     const size_t before = model->reports.size();
     start();
-    EXPECT_TRUE(WaitFor([&] { return model->reports.size() > before; }, 30s));
+    EXPECT_TRUE(WaitFor(
+        "the installer's report", [&] { return model->reports.size() > before; }, 30s));
     return model->reports.size() > before ? model->reports.back() : "no report";
   }
 
@@ -120,17 +121,16 @@ TEST_P(CspInstallTest, ReportsTheScriptsOutcome) {
 
 const ScriptCase kScripts[] = {
     {"Installed", "exit 0", "run", kSucceeded, true},
-    {"NoTemporaryDirectory", "exit 111", "run", "InstallationFinished(5)", true},
-    {"NoSource", "exit 112", "run", "InstallationFinished(4)", true},
-    {"SameOrNewer", "exit 113", "run", "InstallationFinished(6)", true},
+    {"NoTemporaryDirectory", "exit 111", "run", "InstallationFinished(TmpDirFailed)", true},
+    {"NoSource", "exit 112", "run", "InstallationFinished(SourceNotFound)", true},
+    {"SameOrNewer", "exit 113", "run", "InstallationFinished(SameOrNewerInstalled)", true},
     {"ScriptFails", "echo 'dpkg: error' >&2; exit 1", "run", kFailed, true},
     {"ExitThreeOnLinux", "exit 3", "run", kFailed, true},
     {"AuthenticationDismissed", "exit 0", "dismiss", kFailed, false},
     {"ScriptKilled", "kill -KILL $$", "run", kFailed, true},
     // A question nobody can answer (a configuration-file prompt) reads the
     // end of its input instead of waiting for ever.
-    {"ScriptReadsItsInput", "read -r answer; echo \"answer: [$answer]\"; [ -z \"$answer\" ]", "run", kSucceeded,
-     true},
+    {"ScriptReadsItsInput", "read -r answer; echo \"answer: [$answer]\"; [ -z \"$answer\" ]", "run", kSucceeded, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CspInstallTest, ::testing::ValuesIn(kScripts),
@@ -240,10 +240,11 @@ TEST_F(InstallerTest, ClosingDuringTheExtractionStartsNothingAfterIt) {
             true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
   installer_->InstallCsp(wxString::FromUTF8(archive));
-  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("tar-started")); }));
+  ASSERT_TRUE(WaitFor("tar to start", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   WriteFile(Scratch("tar-release"), "");
-  EXPECT_TRUE(WaitFor([&] { return !Exists(Scratch("dl/qvcsp")); })) << "removed once tar has ended";
+  EXPECT_TRUE(WaitFor("the unpacked directory removed", [&] { return !Exists(Scratch("dl/qvcsp")); }))
+      << "removed once tar has ended";
   PumpFor(300ms);
   EXPECT_FALSE(Exists(Scratch("pkexec-record"))) << "nothing runs as root after the close";
   EXPECT_TRUE(Exists(archive));
@@ -256,7 +257,7 @@ TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
             "#!/bin/bash\ntouch '" + Scratch("tar-started") + "'\nsleep 1\nexec /bin/tar \"$@\"\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
   installer_->InstallCsp(wxString::FromUTF8(archive));
-  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("tar-started")); }));
+  ASSERT_TRUE(WaitFor("tar to start", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   installer_.reset();
   ChildProcess::WaitForAbandoned();
@@ -270,7 +271,7 @@ TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
   const std::string archive =
       MakeArchive("qvcsp.tgz", "qvcsp", "head -c 1048576 /dev/zero; echo done > '" + Scratch("finished") + "'");
   installer_->InstallCsp(wxString::FromUTF8(archive));
-  ASSERT_TRUE(WaitFor([&] { return Exists(Scratch("pkexec-record")); }));
+  ASSERT_TRUE(WaitFor("pkexec to start", [&] { return Exists(Scratch("pkexec-record")); }));
   // The window closes: cleanup must not pull the directory away, and the
   // wizard ends while the root installation still runs.
   installer_->Cleanup();
@@ -329,11 +330,11 @@ TEST_P(BrowserInstallTest, ScriptBesideTheWizardInstallsThePackageInADirectoryOf
 
 const BrowserScriptCase kBrowserScripts[] = {
     {"Installed", 0, true, kSucceeded},
-    {"SameOrNewer", 113, true, "InstallationFinished(6)"},
-    {"AlreadyInstalled", 114, true, "InstallationFinished(7)"},
+    {"SameOrNewer", 113, true, "InstallationFinished(SameOrNewerInstalled)"},
+    {"AlreadyInstalled", 114, true, "InstallationFinished(AlreadyInstalled)"},
     {"Fails", 1, true, kFailed},
     {"FailsWithoutLog", 1, false, kFailed},
-    {"NoTemporaryDirectory", 111, false, "InstallationFinished(5)"},
+    {"NoTemporaryDirectory", 111, false, "InstallationFinished(TmpDirFailed)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BrowserInstallTest, ::testing::ValuesIn(kBrowserScripts),

@@ -90,15 +90,16 @@ TEST_P(BrowserLauncherTest, OpensTestPageInFirstExistingCandidate) {
               std::string("[P]Failed to find suitable browser. Open this link in any browser supporting GOST "
                           "cryptography:\n") +
                   kTestPage + "\n");
-    EXPECT_EQ(window->RowState(Stage::PluginTest), 3);
+    EXPECT_EQ(window->RowState(Stage::PluginTest), F);
     PumpFor(200ms);
     for (const char* path : kAllCandidates) EXPECT_FALSE(Exists(Record(path))) << path;
     return;
   }
   EXPECT_EQ(window->ColouredLog(mark),
             std::string("[P]Found suitable browser and opened url:\n") + kTestPage + "\n");
-  EXPECT_EQ(window->RowState(Stage::PluginTest), 2);
-  ASSERT_TRUE(WaitFor([&] { return Exists(Record(c.started)); }, 5s));
+  EXPECT_EQ(window->RowState(Stage::PluginTest), S);
+  ASSERT_TRUE(WaitFor(
+      "the browser's record of the page", [&] { return Exists(Record(c.started)); }, 5s));
   EXPECT_EQ(ReadFile(Record(c.started)), std::string(c.started) + "\n" + kTestPage + "\n");
 }
 

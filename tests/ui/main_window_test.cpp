@@ -10,6 +10,7 @@
 
 #include "core/controller_fixture.h"
 #include "harness/layout_checks.h"
+#include "harness/enum_names.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "ui/master_view_wx.h"
@@ -18,11 +19,6 @@
 using namespace qvtest;
 
 namespace {
-
-constexpr int P = 0;
-constexpr int I = 1;
-constexpr int S = 2;
-constexpr int F = 3;
 
 using MainWindowTest = ControllerFixture;
 
@@ -53,14 +49,15 @@ INSTANTIATE_TEST_SUITE_P(Credentials, StartButtonTest, ::testing::ValuesIn(kCred
 TEST_F(MainWindowTest, TypingAndClearingTheCredentialsTogglesTheStartButton) {
   Create();
   EXPECT_FALSE(window->StartButton()->IsEnabled()) << "disabled at start-up although a browser is chosen";
-  TypeInto(window->NameEntry(), "Ivan Petrov");
+  ASSERT_TRUE(TypeInto(window->NameEntry(), "Ivan Petrov"));
   EXPECT_FALSE(window->StartButton()->IsEnabled());
-  TypeInto(window->EmailEntry(), "ivan@example.org");
+  ASSERT_TRUE(TypeInto(window->EmailEntry(), "ivan@example.org"));
   EXPECT_TRUE(window->StartButton()->IsEnabled());
   window->NameEntry()->SetFocus();
   window->NameEntry()->SelectAll();
   PressKey(WXK_BACK);
-  ASSERT_TRUE(WaitFor([&] { return window->NameEntry()->IsEmpty(); }, 5s));
+  ASSERT_TRUE(WaitFor(
+      "the name entry emptied", [&] { return window->NameEntry()->IsEmpty(); }, 5s));
   EXPECT_FALSE(window->StartButton()->IsEnabled());
 }
 
@@ -91,16 +88,16 @@ TEST_F(MainWindowTest, ChoosingNothingHidesTheBrowserStages) {
   EXPECT_EQ(window->RowState(Stage::BrowserInstall), F);
   Choose(window->BrowserChoice(), 0);
   StartRun(BrowserOption::Nothing);
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{I, P, P, P, P, P})) << "a new run resets hidden rows too";
+  EXPECT_EQ(window->RowStates(), (Rows{I, P, P, P, P, P})) << "a new run resets hidden rows too";
   EXPECT_FALSE(window->RowShown(Stage::BrowserInstall));
 }
 
 TEST_F(MainWindowTest, StageRowsShowTheirStateAndGreyPendingNames) {
   Create();
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{P, P, P, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{P, P, P, P, P, P}));
   for (int stage = 1; stage <= 6; ++stage) EXPECT_FALSE(window->RowLabelEnabled(static_cast<Stage>(stage)));
   Frame()->DisplayStageState(Stage::CspDownload, StageState::InProgress, 0.0);
-  EXPECT_EQ(window->RowStates(), (std::vector<int>{I, P, P, P, P, P}));
+  EXPECT_EQ(window->RowStates(), (Rows{I, P, P, P, P, P}));
   EXPECT_TRUE(window->RowLabelEnabled(Stage::CspDownload));
   EXPECT_FALSE(window->RowLabelEnabled(Stage::IntegrityCheck));
   Frame()->DisplayStageState(Stage::CspDownload, StageState::Failed, 0.0);
@@ -155,7 +152,7 @@ TEST_F(MainWindowTest, MessagesAppendInOrderWithTheirColoursAndCannotBeEdited) {
   Frame()->ShowMessage("after", true);
   EXPECT_EQ(window->ColouredLog(mark), "[P]plain [G]green[P], [R]red\n[P]after\n");
   const wxString before = window->MessageArea()->GetValue();
-  TypeInto(window->MessageArea(), "typed");
+  EXPECT_FALSE(TypeInto(window->MessageArea(), "typed")) << "the log takes no typing";
   PressKey(WXK_BACK);
   EXPECT_EQ(window->MessageArea()->GetValue(), before);
 }
@@ -254,8 +251,10 @@ TEST_P(CloseRequestTest, AsksOnlyWhileWorkWouldBeLost) {
   } else {
     RequestClose(Frame());
   }
-  EXPECT_EQ(WaitFor([&] { return Frame() == nullptr; }, 2s), c.closes);
-  const std::string onClose = "OnClose(" + std::to_string(static_cast<int>(stage)) + ")";
+  EXPECT_EQ(static_cast<bool>(WaitFor(
+                "the window closed", [&] { return Frame() == nullptr; }, 2s)),
+            c.closes);
+  const std::string onClose = "OnClose(" + Name(stage) + ")";
   EXPECT_EQ(model->calls.back() == onClose, c.closes);
 }
 
@@ -311,15 +310,17 @@ TEST_F(MainWindowTest, ARunThatEndsBehindTheQuestionClosesWithoutAnother) {
   Create();
   StartRun(BrowserOption::Yandex);
   wxTEST_DIALOG(RequestClose(Frame()), QuestionWhileTheRunGoesOn([&] { DownloadFails("x")(*this); }));
-  EXPECT_TRUE(WaitFor([&] { return Frame() == nullptr; }, 2s));
+  EXPECT_TRUE(WaitFor(
+      "the window closed", [&] { return Frame() == nullptr; }, 2s));
 }
 
 TEST_F(MainWindowTest, ForcedCloseNeverAsks) {
   Create();
   StartRun(BrowserOption::Yandex);
   Frame()->Close(true);
-  ASSERT_TRUE(WaitFor([&] { return Frame() == nullptr; }, 2s));
-  EXPECT_EQ(model->calls.back(), "OnClose(1)");
+  ASSERT_TRUE(WaitFor(
+      "the window closed", [&] { return Frame() == nullptr; }, 2s));
+  EXPECT_EQ(model->calls.back(), "OnClose(CspDownload)");
 }
 
 // Checks the details dialog the action button opens, and closes it.

@@ -32,10 +32,10 @@ TEST_F(ScreenshotTest, StartUp) {
 TEST_F(ScreenshotTest, DuringTheCspDownload) {
   Create();
   model->progress = 0.4;
-  TypeInto(window->NameEntry(), "Ivan Petrov");
-  TypeInto(window->EmailEntry(), "ivan@example.org");
+  ASSERT_TRUE(TypeInto(window->NameEntry(), "Ivan Petrov"));
+  ASSERT_TRUE(TypeInto(window->EmailEntry(), "ivan@example.org"));
   Click(window->StartButton());
-  ASSERT_TRUE(WaitFor([&] { return window->ProgressBar()->GetValue() == 40; }));
+  ASSERT_TRUE(WaitFor("the progress bar at 40", [&] { return window->ProgressBar()->GetValue() == 40; }));
   ExpectNothingClipped(Frame());
   SaveScreenshot(Frame(), Shot("window-csp-download"));
 }

@@ -43,9 +43,9 @@ class VerifierTest : public ControllerFixture {
     const size_t before = model->reports.size();
     verifier_->VerifyDistr(kUtilityDir, wxString::FromUTF8(ArchiveDir() + "/qvcsp 5.0.tgz"),
                            wxString::FromUTF8(command));
-    WaitFor([&] {
+    WaitFor("the verifier's outcome after its running report", [&] {
       return model->reports.size() > before &&
-             (model->reports.back() != "IntegrityStatus(2)" || model->reports.size() > before + 1);
+             (model->reports.back() != "IntegrityStatus(Running)" || model->reports.size() > before + 1);
     });
     return std::vector<std::string>(model->reports.begin() + before, model->reports.end());
   }
@@ -53,10 +53,10 @@ class VerifierTest : public ControllerFixture {
   std::unique_ptr<IntegrityVerifier> verifier_;
 };
 
-const std::string kRunning = "IntegrityStatus(2)";
-const std::string kPassed = "IntegrityStatus(3)";
-const std::string kFailed = "IntegrityStatus(4)";
-const std::string kLaunchFailed = "IntegrityStatus(1)";
+const std::string kRunning = "IntegrityStatus(Running)";
+const std::string kPassed = "IntegrityStatus(Passed)";
+const std::string kFailed = "IntegrityStatus(Failed)";
+const std::string kLaunchFailed = "IntegrityStatus(LaunchFailed)";
 
 struct ExitCase {
   const char* name;

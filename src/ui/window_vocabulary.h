@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+
+#include <wx/colour.h>
+#include <wx/translation.h>
+
+#include "core/master_enums.h"
+
+// How the window shows the wizard's vocabulary, named once: the window
+// draws with it, and whatever reads the window (the tests' probe) reads
+// with it.
+
+// A row of the progress panel: the stage it shows and its label (a catalog
+// key).
+struct StageRow {
+  Stage stage;
+  const char* label;
+};
+
+// The rows, top to bottom.
+inline constexpr std::array<StageRow, 6> kStageRows = {{
+    {Stage::CspDownload, wxTRANSLATE("Download Quenvar CSP")},
+    {Stage::IntegrityCheck, wxTRANSLATE("Integrity check")},
+    {Stage::CspInstall, wxTRANSLATE("Quenvar CSP + CAdES installation")},
+    {Stage::BrowserDownload, wxTRANSLATE("Download browser")},
+    {Stage::BrowserInstall, wxTRANSLATE("Install browser")},
+    {Stage::PluginTest, wxTRANSLATE("CAdES plug-in test")},
+}};
+
+// The states a row shows, in the order of its circles.
+inline constexpr std::array<StageState, 4> kRowStates = {StageState::Pending, StageState::InProgress,
+                                                         StageState::Succeeded, StageState::Failed};
+
+// The colours of the message log's success and error lines; other lines
+// keep the control's own text colour.
+inline wxColour SuccessColour() { return wxColour(0, 128, 0); }
+inline wxColour ErrorColour() { return wxColour(255, 51, 51); }
