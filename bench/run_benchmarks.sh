@@ -43,7 +43,7 @@ http {
   sendfile on;
   server {
     listen 127.0.0.1:8444 ssl;
-    server_name www.quenvar.ru;
+    server_name $QV_HOST_SITE;
     ssl_certificate $QV_SANDBOX_STATE/pki/server.crt;
     ssl_certificate_key $QV_SANDBOX_STATE/pki/server.key;
     root $work/files;
@@ -54,11 +54,11 @@ nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 trap 'kill $nginx_pid 2>/dev/null; wait $nginx_pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
-  curl -sS -o /dev/null https://www.quenvar.ru:8444/small.bin 2>/dev/null && break
+  curl -sS -o /dev/null "https://$QV_HOST_SITE:8444/small.bin" 2>/dev/null && break
   sleep 0.05
 done
 
-url=https://www.quenvar.ru:8444
+url=https://$QV_HOST_SITE:8444
 mib() { printf '%.1f' "$(echo "scale=3; $1 / 1048576" | bc)"; }
 # ratio A B: A / B with two decimals.
 ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }

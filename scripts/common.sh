@@ -27,6 +27,16 @@ qv_build() {
   esac
   cmake -S "$QV_ROOT" -B "$QV_ROOT/build/$variant" "${options[@]}" >/dev/null
   cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"
+  qv_export_hosts "$QV_ROOT/build/$variant"
+}
+
+# Exports a build's host names, which the sandbox and the demo's service
+# answer for.
+qv_export_hosts() {
+  local setting
+  for setting in QV_HOST_SITE QV_HOST_SUPPORT QV_HOST_UPDATE QV_HOST_YANDEX QV_SITE_DOMAIN; do
+    export "$setting=$(sed -n "s/^$setting:STRING=//p" "$1/CMakeCache.txt")"
+  done
 }
 
 # Makes the .deb of the normal build and points QV_PACKAGE at it.

@@ -8,6 +8,7 @@
 #include <wx/platinfo.h>
 #include <wx/tokenzr.h>
 
+#include "build_settings.h"
 #include "core/master_model.h"
 
 namespace {
@@ -26,26 +27,26 @@ constexpr BrowserOption F = BrowserOption::Falkett;
 
 const PackageCase kPackages[] = {
     {"LinuxDebYandex", Y, wxOS_UNIX_LINUX, "deb", "x86_64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/linux/amd64/deb"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/deb"},
     {"LinuxDebYandexOnArm", Y, wxOS_UNIX_LINUX, "deb", "aarch64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/linux/amd64/deb"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/deb"},
     {"LinuxRpmYandex", Y, wxOS_UNIX_LINUX, "rpm", "x86_64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/linux/amd64/rpm"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/rpm"},
     {"LinuxNoExtensionYandex", Y, wxOS_UNIX_LINUX, "", "x86_64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/linux/amd64/rpm"},
-    {"LinuxDebFalkett", F, wxOS_UNIX_LINUX, "deb", "x86_64", "https://update.quenvar.ru/get/falkett/linux/amd64/deb"},
-    {"LinuxRpmFalkett", F, wxOS_UNIX_LINUX, "rpm", "aarch64",
-     "https://update.quenvar.ru/get/falkett/linux/amd64/rpm"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/rpm"},
+    {"LinuxDebFalkett", F, wxOS_UNIX_LINUX, "deb", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/linux/amd64/deb"},
+    {"LinuxRpmFalkett", F, wxOS_UNIX_LINUX, "rpm", "aarch64", "https://" QV_HOST_UPDATE "/get/falkett/linux/amd64/rpm"},
     {"WindowsYandex", Y, wxOS_WINDOWS_NT, "", "x86_64",
-     "https://download.cdn.yandex.net/downloadable_soft/browser/150971/YandexFull.exe"},
-    {"WindowsFalkett", F, wxOS_WINDOWS_NT, "", "x86_64", "https://update.quenvar.ru/get/falkett/windows/amd64"},
-    {"MacArmYandex", Y, wxOS_MAC_OSX_DARWIN, "", "arm64", "https://www.quenvar.ru/get/yandex-browser-corp/macos/arm64"},
+     "https://" QV_HOST_YANDEX "/downloadable_soft/browser/150971/YandexFull.exe"},
+    {"WindowsFalkett", F, wxOS_WINDOWS_NT, "", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/windows/amd64"},
+    {"MacArmYandex", Y, wxOS_MAC_OSX_DARWIN, "", "arm64",
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/arm64"},
     {"MacIntelYandex", Y, wxOS_MAC_OSX_DARWIN, "", "x86_64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/macos/x86_64"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/x86_64"},
     {"MacAarch64NameYandex", Y, wxOS_MAC_OSX_DARWIN, "", "aarch64",
-     "https://www.quenvar.ru/get/yandex-browser-corp/macos/x86_64"},
-    {"MacArmFalkett", F, wxOS_MAC_OSX_DARWIN, "", "arm64", "https://update.quenvar.ru/get/falkett/macos/arm64"},
-    {"MacIntelFalkett", F, wxOS_MAC_OSX_DARWIN, "", "x86_64", "https://update.quenvar.ru/get/falkett/macos/amd64"},
+     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/x86_64"},
+    {"MacArmFalkett", F, wxOS_MAC_OSX_DARWIN, "", "arm64", "https://" QV_HOST_UPDATE "/get/falkett/macos/arm64"},
+    {"MacIntelFalkett", F, wxOS_MAC_OSX_DARWIN, "", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/macos/amd64"},
     {"UnknownPlatform", Y, wxOS_UNKNOWN, "deb", "x86_64", ""},
     {"FreeBsd", F, wxOS_UNIX_FREEBSD, "", "amd64", ""},
 };
@@ -99,11 +100,11 @@ TEST(MasterModelTest, DownloadFailureText) {
 
 TEST(MasterModelTest, LaunchTextsEndWithTheTestPage) {
   EXPECT_EQ(MasterModel::ComposeLaunchMessage(true),
-            "Found suitable browser and opened url:\nhttps://www.quenvar.ru/master/hello");
+            "Found suitable browser and opened url:\nhttps://" QV_HOST_SITE "/master/hello");
   EXPECT_EQ(MasterModel::ComposeLaunchMessage(false),
             "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
-            "https://www.quenvar.ru/master/hello");
-  EXPECT_EQ(MasterModel::GetCspEndpoint(), "https://www.quenvar.ru/products/csp/downloads/v1/getlink");
+            "https://" QV_HOST_SITE "/master/hello");
+  EXPECT_EQ(MasterModel::GetCspEndpoint(), "https://" QV_HOST_SITE "/products/csp/downloads/v1/getlink");
 }
 
 // The fields of a form body as a standard form decoder reads them.

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/controller_fixture.h"
+#include "build_settings.h"
+#include "core/worker_fixture.h"
 #include "download/downloader.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kSite[] = "https://www.quenvar.ru";
+const char kSite[] = "https://" QV_HOST_SITE;
 
 // The bytes the service sends for a file of `size` bytes.
 std::string Content(size_t size) {
@@ -40,7 +41,7 @@ std::set<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-class DownloaderTest : public ControllerFixture {
+class DownloaderTest : public WorkerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
@@ -50,7 +51,7 @@ class DownloaderTest : public ControllerFixture {
     WriteFile(downloads_ + "/.keep", "");
     RemoveFile("/etc/astra_version");
     tmpBefore_ = Listing("/tmp");
-    Create([](ScriptedModel& m) { m.forwardReports = false; });
+    WorkerFixture::SetUp();
     downloader_ = std::make_unique<Downloader>(model);
     downloader_->SetBasePath(wxString::FromUTF8(downloads_));
   }
@@ -58,7 +59,7 @@ class DownloaderTest : public ControllerFixture {
     downloader_.reset();
     Settle();
     umount2(downloads_.c_str(), MNT_DETACH);
-    ControllerFixture::TearDown();
+    WorkerFixture::TearDown();
   }
 
   // Runs one download operation to its single report.
@@ -161,13 +162,13 @@ const FileCase kFiles[] = {
     {"ServerError", "/files/qvcsp.tgz?status=500", "", 0, "Error: Internal Server Error (500)"},
     {"Unauthorized", "/files/qvcsp.tgz?status=401", "", 0, "The server answered with HTTP status 401"},
     {"PartialContentIsNotTheFile", "/files/qvcsp.tgz?status=206", "", 0, "The server answered with HTTP status 206"},
-    {"RedirectFollowed", "/files/old?redirect=https://www.quenvar.ru/files/yandex.deb%3Fsize%3D7000", "yandex.deb",
+    {"RedirectFollowed", "/files/old?redirect=https://" QV_HOST_SITE "/files/yandex.deb%3Fsize%3D7000", "yandex.deb",
      7000, ""},
     {"RedirectWithoutLocation", "/files/old?redirect=&status=302", "", 0, "The server answered with HTTP status 302"},
     {"DispositionWithBlanks", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22qvcsp%205.0.tgz%22",
      "qvcsp 5.0.tgz", 100, ""},
-    {"DispositionWithDirectories", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%2F..%2Fetc%2Fcron.d%2Fqv%22",
-     "qv", 100, ""},
+    {"DispositionWithDirectories",
+     "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%2F..%2Fetc%2Fcron.d%2Fqv%22", "qv", 100, ""},
     {"DispositionOfOnlyTraversal", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%22", "", 0,
      "The server suggested no usable file name."},
     // A hidden name could stand for one of the user's settings files.
@@ -175,9 +176,10 @@ const FileCase kFiles[] = {
      "The server suggested a file name that cannot be used: .bashrc"},
     {"NameLongerThanTheFileSystemHolds", "/files/" + std::string(256, 'a') + "?size=100", "", 0,
      "The server suggested a file name that cannot be used: aaaa"},
-    {"LinkNotOverHttps", "http://www.quenvar.ru/files/a.tgz", "", 0,
-     "The address http://www.quenvar.ru/files/a.tgz does not use HTTPS"},
-    {"RedirectLeavingHttps", "/files/old?redirect=http://www.quenvar.ru/files/a.tgz", "", 0, "The address http://www.quenvar.ru/files/a.tgz does not use HTTPS"},
+    {"LinkNotOverHttps", "http://" QV_HOST_SITE "/files/a.tgz", "", 0,
+     "The address http://" QV_HOST_SITE "/files/a.tgz does not use HTTPS"},
+    {"RedirectLeavingHttps", "/files/old?redirect=http://" QV_HOST_SITE "/files/a.tgz", "", 0,
+     "The address http://" QV_HOST_SITE "/files/a.tgz does not use HTTPS"},
     {"DispositionOfCyrillicLetters",
      "/files/x?size=100&disposition=attachment%3B%20filename%3D%22%D0%9A%D0%B2%D0%B5%D0%BD%D0%B2%D0%B0%D1%80.tgz%22",
      "Квенвар.tgz", 100, ""},
@@ -214,9 +216,9 @@ TEST_F(DownloaderTest, AFileOfTheRunIsNeverReplacedByTheNext) {
 }
 
 TEST_F(DownloaderTest, EachRunHasADirectoryOfItsOwn) {
-  ASSERT_EQ(GetLink("?link=https://www.quenvar.ru/files/qvcsp.tgz%3Fsize%3D100"), kOk);
+  ASSERT_EQ(GetLink("?link=https://" QV_HOST_SITE "/files/qvcsp.tgz%3Fsize%3D100"), kOk);
   const std::string first = downloader_->GetDstPath().utf8_string();
-  ASSERT_EQ(GetLink("?link=https://www.quenvar.ru/files/qvcsp.tgz%3Fsize%3D200"), kOk);
+  ASSERT_EQ(GetLink("?link=https://" QV_HOST_SITE "/files/qvcsp.tgz%3Fsize%3D200"), kOk);
   EXPECT_NE(downloader_->GetDstPath().utf8_string(), first);
   EXPECT_EQ(ReadFile(first), Content(100)) << "an earlier run's download stays";
   EXPECT_EQ(ReadFile(Stored("qvcsp.tgz")), Content(200));
@@ -322,21 +324,21 @@ TEST_P(LinkRequestTest, AnswersOtherThan204WithALinkFail) {
 const LinkCase kLinks[] = {
     {"OkInsteadOfNoContent", "?status=200", "DownloadFailed(The server answered with HTTP status 200", false},
     {"NoDownloadLink", "?nolink=1", "DownloadFailed(The download service sent no download address.)", true},
-    {"LinkToAMissingFile", "?link=https://www.quenvar.ru/files/x%3Fstatus%3D404", "DownloadFailed(Error: Not Found",
+    {"LinkToAMissingFile", "?link=https://" QV_HOST_SITE "/files/x%3Fstatus%3D404", "DownloadFailed(Error: Not Found",
      true},
     {"Redirect", "?status=302", "DownloadFailed(The server answered with HTTP status 302", false},
     {"Unauthorized", "?status=401", "DownloadFailed(The server answered with HTTP status 401", false},
     {"NotFound", "?status=404", "DownloadFailed(Error: Not Found (404)", false},
     {"ServerError", "?status=500", "DownloadFailed(Error: Internal Server Error (500)", false},
-    {"LinkNotOverHttps", "?link=http://www.quenvar.ru/files/a.tgz",
-     "DownloadFailed(The address http://www.quenvar.ru/files/a.tgz does not use HTTPS", true},
+    {"LinkNotOverHttps", "?link=http://" QV_HOST_SITE "/files/a.tgz",
+     "DownloadFailed(The address http://" QV_HOST_SITE "/files/a.tgz does not use HTTPS", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Service, LinkRequestTest, ::testing::ValuesIn(kLinks),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
-  ASSERT_EQ(GetLink("?version=5.0.14000&signature=qvverify%20-c%20a.tgz&link=https://www.quenvar.ru/files/"
+  ASSERT_EQ(GetLink("?version=5.0.14000&signature=qvverify%20-c%20a.tgz&link=https://" QV_HOST_SITE "/files/"
                     "qvcsp-5.0.14000.tgz%3Fsize%3D250000",
                     "channel=0&name=%D0%98%D0%B2%D0%B0%D0%BD&email=a%40b.ru&os=linux&installer=deb"),
             kOk);
@@ -378,9 +380,9 @@ TEST_P(TransportFaultTest, FailsWithTheTransportsReason) {
 }
 
 const TransportCase kTransport[] = {
-    {"ConnectionRefused", "https://www.quenvar.ru:1/files/a.tgz"},
-    {"CertificateOfAnotherCa", "https://www.quenvar.ru:8443/files/a.tgz"},
-    {"CertificateForAnotherHost", "https://www.quenvar.ru:9443/files/a.tgz"},
+    {"ConnectionRefused", "https://" QV_HOST_SITE ":1/files/a.tgz"},
+    {"CertificateOfAnotherCa", "https://" QV_HOST_SITE ":8443/files/a.tgz"},
+    {"CertificateForAnotherHost", "https://" QV_HOST_SITE ":9443/files/a.tgz"},
     {"UnknownHost", "https://nowhere.invalid/files/a.tgz"},
 };
 

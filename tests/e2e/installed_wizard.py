@@ -336,7 +336,7 @@ def check(case, outcome):
         expect("Yandex Browser is installed", package_version("yandex-browser-corp") == "24.4.1.951-1")
         expect("the browser package was installed as root", len(root) == 2 and "apt-get install -y" in root[1], root)
         expect("the browser opened the plug-in test page",
-               "opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test" in
+               "opened https://%s/master/hello: Quenvar CAdES plug-in test" % os.environ["QV_HOST_SITE"] in
                read("/var/log/qvdemo-browser.log"))
         expect("no details are offered after a success", outcome["details_shot"] is None)
     if case.name == "refused":

@@ -78,7 +78,12 @@ bool WholeRun::Ended() const {
   return window_->StartButton()->IsEnabled() && !controller_->IsInstallationInProgress();
 }
 
-void WholeRun::Close(int answer) {
+void WholeRun::Close() {
+  RequestClose(Frame());
+  Settle();
+}
+
+void WholeRun::CloseAnswering(int answer) {
   wxTEST_DIALOG(RequestClose(Frame()), AnswerQuestion(answer));
   Settle();
 }

@@ -30,9 +30,11 @@ class WholeRun {
   void Confirm();
   // Whether the start button is offered again: the run has ended.
   bool Ended() const;
-  // Closes the window as its close box does, answering the question the
-  // wizard asks (if any) with `answer` (wxID_YES or wxID_NO).
-  void Close(int answer);
+  // Closes the window as its close box does, when the wizard asks nothing.
+  void Close();
+  // The same while work would be lost: the wizard asks, and the question is
+  // answered with `answer` (wxID_YES or wxID_NO).
+  void CloseAnswering(int answer);
   // Whether the window has gone.
   bool Closed() const;
 

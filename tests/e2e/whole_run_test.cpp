@@ -24,6 +24,7 @@
 #include <wx/testing.h>
 #include <wx/utils.h>
 
+#include "build_settings.h"
 #include "e2e/whole_run.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -340,10 +341,12 @@ using CompleteRunTest = CaseRunTest<CompleteCase>;
 const char kNoInstalledVerifier[] = "Failed to find previously installed qvverify.\n";
 const char kPartialCheck[] = "Integrity is partially verified using built-in tools.";
 const char kInstalled[] = "[G]Install succeeded\n";
-const char kOpened[] = "Found suitable browser and opened url:\nhttps://www.quenvar.ru/master/hello";
-const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://www.quenvar.ru/master/hello: "
+const char kOpened[] = "Found suitable browser and opened url:\nhttps://" QV_HOST_SITE "/master/hello";
+const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://" QV_HOST_SITE
+                                 "/master/hello: "
                                  "Quenvar CAdES plug-in test\n";
-const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://www.quenvar.ru/master/hello: "
+const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://" QV_HOST_SITE
+                                  "/master/hello: "
                                   "Quenvar CAdES plug-in test\n";
 
 TEST_P(CompleteRunTest, ReachesThePluginTest) {
@@ -359,7 +362,7 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   // The archive stays where the user's downloads go; the unpacked copy goes
   // with the window.
-  run->Close(wxID_YES);
+  run->Close();
   EXPECT_TRUE(run->Closed());
   EXPECT_FALSE(Exists(UnpackedDir()));
   EXPECT_TRUE(Exists(ArchivePath()));
@@ -387,7 +390,7 @@ const CompleteCase kCompleteRuns[] = {
      BrowserOption::Nothing,
      {kPartialCheck, kInstalled,
       "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
-      "https://www.quenvar.ru/master/hello"},
+      "https://" QV_HOST_SITE "/master/hello"},
      {S, S, S, P, P, F},
      {},
      ""},
@@ -405,7 +408,7 @@ const CompleteCase kCompleteRuns[] = {
       "Installed version is the same or newer. Installation will be skipped\n", kOpened},
      {S, S, S, S, S, S},
      {"yandex-browser-corp", "23.9.0.1-1"},
-     "yandex-browser 23.9.0.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
+     "yandex-browser 23.9.0.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
     {"FalkettOfTheSameVersionInstalled",
      [] { BrowserInstalledBefore("", "falkett"); },
      BrowserOption::Falkett,
@@ -419,7 +422,7 @@ const CompleteCase kCompleteRuns[] = {
      {kInstalled, "Installed version is the same or newer. Installation will be skipped\n", kOpened},
      {S, S, S, S, S, S},
      {"falkett", "121.0.1.1-1"},
-     "falkett 121.0.1.1 opened https://www.quenvar.ru/master/hello: Quenvar CAdES plug-in test\n"},
+     "falkett 121.0.1.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
     {"InstalledVerifierRefuses",
      [] { InstalledVerifier("exit 1"); },
      BrowserOption::Yandex,
@@ -520,7 +523,8 @@ const FailureCase kFailedRuns[] = {
      false},
     {"BadCertificate",
      [] {
-       Route(kCspLink, R"({"query": {"link": "https://www.quenvar.ru:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
+       Route(kCspLink,
+             R"({"query": {"link": "https://)" QV_HOST_SITE R"(:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
      },
      BrowserOption::Yandex,
      {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
@@ -661,7 +665,7 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
   }
   ASSERT_NO_FATAL_FAILURE(RunUntil(c.stage));
   Shot("closing");
-  run->Close(wxID_YES);
+  run->CloseAnswering(wxID_YES);
   ASSERT_TRUE(run->Closed());
   run.reset();
   ChildProcess::WaitForAbandoned();
@@ -673,15 +677,33 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
 }
 
 const CloseCase kClosedRuns[] = {
-    {"DuringTheCspDownload", [] { Route(kCspLink, R"({"query": {"link": "https://www.quenvar.ru/files/"}})");
-                                  Route("/files/", SlowFile(kArchiveName)); },
-     BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
-    {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 2; exit 0"); }, BrowserOption::Yandex,
-     Stage::IntegrityCheck, CloseCase::Unasked, {"run/" + kArchiveName}},
-    {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
+    {"DuringTheCspDownload",
+     [] {
+       Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(/files/"}})");
+       Route("/files/", SlowFile(kArchiveName));
+     },
+     BrowserOption::Yandex,
+     Stage::CspDownload,
+     CloseCase::Unasked,
+     {}},
+    {"DuringTheIntegrityCheck",
+     [] { InstalledVerifier("sleep 2; exit 0"); },
+     BrowserOption::Yandex,
+     Stage::IntegrityCheck,
+     CloseCase::Unasked,
      {"run/" + kArchiveName}},
-    {"DuringTheBrowserDownload", [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
-     BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {"run/" + kArchiveName}},
+    {"InsteadOfConfirmingThePartialCheck",
+     {},
+     BrowserOption::Yandex,
+     Stage::IntegrityCheck,
+     CloseCase::Asked,
+     {"run/" + kArchiveName}},
+    {"DuringTheBrowserDownload",
+     [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
+     BrowserOption::Yandex,
+     Stage::BrowserDownload,
+     CloseCase::Confirmed,
+     {"run/" + kArchiveName}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ClosedRunTest, ::testing::ValuesIn(kClosedRuns),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/webrequest.h>
 
+#include "build_settings.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 
@@ -40,7 +41,7 @@ Result Fetch(const wxString& url) {
 }
 
 TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
-  for (const char* host : {"www.quenvar.ru", "update.quenvar.ru", "download.cdn.yandex.net"}) {
+  for (const char* host : {QV_HOST_SITE, QV_HOST_UPDATE, QV_HOST_YANDEX}) {
     const Result result = Fetch(wxString("https://") + host + "/healthz");
     EXPECT_EQ(result.state, wxWebRequest::State_Completed) << host << ": " << result.error;
     EXPECT_EQ(result.status, 200) << host;
@@ -50,14 +51,14 @@ TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
 }
 
 TEST(HttpsServiceTest, ServesTheTestPageAndTheDemoFiles) {
-  const Result page = Fetch("https://www.quenvar.ru/master/hello");
+  const Result page = Fetch("https://" QV_HOST_SITE "/master/hello");
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("Quenvar CAdES plug-in test"), wxString::npos) << page.body;
   WriteFile(std::string(std::getenv("QV_DEMO_FILES")) + "/qvcsp demo.tgz", "demo archive");
-  const Result file = Fetch("https://www.quenvar.ru/demo/qvcsp%20demo.tgz");
+  const Result file = Fetch("https://" QV_HOST_SITE "/demo/qvcsp%20demo.tgz");
   EXPECT_EQ(file.status, 200);
   EXPECT_EQ(file.body, "demo archive");
-  EXPECT_EQ(Fetch("https://www.quenvar.ru/demo/..%2Frequests.jsonl").state, wxWebRequest::State_Failed);
+  EXPECT_EQ(Fetch("https://" QV_HOST_SITE "/demo/..%2Frequests.jsonl").state, wxWebRequest::State_Failed);
 }
 
 TEST(HttpsServiceTest, CertificateNotNamingTheHostIsRefused) {

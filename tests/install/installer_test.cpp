@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/utils.h>
 
-#include "core/controller_fixture.h"
+#include "core/worker_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/installer_linux.h"
@@ -34,7 +34,7 @@ std::string Scratch(const std::string& name) { return ScratchPath("installer/" +
 
 bool RunSync(const std::vector<std::string>& argv) { return RunBounded(argv, 60s, 4096).Succeeded(); }
 
-class InstallerTest : public ControllerFixture {
+class InstallerTest : public WorkerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
@@ -48,14 +48,14 @@ class InstallerTest : public ControllerFixture {
               true);
     oldPath_ = std::getenv("PATH");
     setenv("PATH", (Scratch("bin") + ":" + oldPath_).c_str(), 1);
-    Create([](ScriptedModel& m) { m.forwardReports = false; });
+    WorkerFixture::SetUp();
     installer_ = std::make_unique<Installer>(model);
   }
   void TearDown() override {
     installer_.reset();
     ChildProcess::WaitForAbandoned();
     setenv("PATH", oldPath_.c_str(), 1);
-    ControllerFixture::TearDown();
+    WorkerFixture::TearDown();
   }
 
   // Packs a distribution whose top directory holds install.sh with `body`,
@@ -298,8 +298,6 @@ class BrowserInstallTest : public InstallerTest, public ::testing::WithParamInte
   void SetUp() override {
     InstallerTest::SetUp();
     installer_ = std::make_unique<Installer>(model, wxString::FromUTF8(Scratch("app")));
-    StartRun(BrowserOption::Yandex);
-    AtBrowserInstall()(*this);
   }
 };
 

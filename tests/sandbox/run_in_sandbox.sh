@@ -57,7 +57,10 @@ if [ "${1:-}" = --demo ]; then
   fi
 fi
 
-hosts=(www.quenvar.ru support.quenvar.ru update.quenvar.ru download.cdn.yandex.net)
+# The build's host names (tests/CMakeLists.txt and scripts/common.sh pass
+# them on): the maker's servers and the browser vendor's.
+hosts=("${QV_HOST_SITE:?the host names of the build (QV_HOST_SITE and the others) are not set}" "$QV_HOST_SUPPORT"
+  "$QV_HOST_UPDATE" "$QV_HOST_YANDEX")
 
 project=$(cd "$here/../.." && pwd)
 
@@ -160,7 +163,7 @@ export HOME=$state/home TMPDIR=$state/tmp QV_SANDBOX_STATE=$state QV_SERVICE_LOG
 # Ports of the service that answer with a certificate of another CA, and
 # with one that names another host.
 export QV_PORT_UNTRUSTED=8443 QV_PORT_WRONG_NAME=9443
-# Files placed here are served as https://www.quenvar.ru/demo/NAME.
+# Files placed here are served as https://$QV_HOST_SITE/demo/NAME.
 export QV_DEMO_FILES=$state/demo
 mkdir -p "$QV_DEMO_FILES"
 : >"$QV_SERVICE_LOG"

@@ -142,7 +142,7 @@ def getlink(handler, _body):
     headers = [("Version", q.get("version", "5.0.13000")),
                ("Signature", q.get("signature", 'qvverify -check "qvcsp-5.0.13000-linux-amd64.tgz"'))]
     if "nolink" not in q:
-        headers.append(("Download-Link", q.get("link", "https://www.quenvar.ru/files/qvcsp-5.0.13000-linux-amd64.tgz")))
+        headers.append(("Download-Link", q.get("link", "https://%s/files/qvcsp-5.0.13000-linux-amd64.tgz" % os.environ["QV_HOST_SITE"])))
     handler._reply(int(q.get("status", "204")), headers)
 
 

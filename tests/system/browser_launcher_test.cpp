@@ -2,6 +2,7 @@
 // kind, with fake browsers that record how they were started.
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "core/controller_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -10,7 +11,7 @@ using namespace qvtest;
 
 namespace {
 
-const char kTestPage[] = "https://www.quenvar.ru/master/hello";
+const char kTestPage[] = "https://" QV_HOST_SITE "/master/hello";
 const char* const kAllCandidates[] = {"/usr/bin/yandex-browser", "/usr/bin/yandex-browser-stable",
                                       "/usr/bin/falkett",        "/usr/bin/falkett-stable",
                                       "/usr/bin/chromium",       "/usr/bin/chromium-browser"};

@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 #include <wx/window.h>
 
+#include "build_settings.h"
 #include "core/controller_fixture.h"
 #include "harness/layout_checks.h"
 #include "harness/enum_names.h"
@@ -436,10 +437,10 @@ TEST_F(MainWindowTest, LinksLeadToTheMakersPages) {
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"See which web-resources require GOST-TLS",
-       "https://support.quenvar.ru/index.php?/Knowledgebase/Article/View/483/47/"
+       "https://" QV_HOST_SUPPORT "/index.php?/Knowledgebase/Article/View/483/47/"
        "ispolzovnie-gost-tls-dlja-podkljuchenija-k-veb-resursm"},
-      {"\u2022 Data Processing Policy", "https://www.quenvar.ru/privacy-policy"},
-      {"\u2022 Terms of the License Agreement", "https://www.quenvar.ru/download?pid=1417"},
+      {"\u2022 Data Processing Policy", "https://" QV_HOST_SITE "/privacy-policy"},
+      {"\u2022 Terms of the License Agreement", "https://" QV_HOST_SITE "/download?pid=1417"},
   };
   EXPECT_EQ(links, expected);
 }

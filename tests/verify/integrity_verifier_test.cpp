@@ -2,7 +2,7 @@
 // and answers as each case needs.
 #include <gtest/gtest.h>
 
-#include "core/controller_fixture.h"
+#include "core/worker_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "verify/integrity_verifier.h"
@@ -23,19 +23,19 @@ void InstallUtility(const std::string& behaviour) {
             "#!/bin/bash\n{ pwd; printf '%s\\n' \"$@\"; } > '" + Record() + "'\n" + behaviour + "\n", true);
 }
 
-class VerifierTest : public ControllerFixture {
+class VerifierTest : public WorkerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
     RemoveFile(Record());
     RemoveFile(ScratchPath("pwned"));
     WriteFile(ArchiveDir() + "/qvcsp 5.0.tgz", "archive");
-    Create([](ScriptedModel& m) { m.forwardReports = false; });
+    WorkerFixture::SetUp();
     verifier_ = std::make_unique<IntegrityVerifier>(model, "qvverify");
   }
   void TearDown() override {
     verifier_.reset();
-    ControllerFixture::TearDown();
+    WorkerFixture::TearDown();
   }
 
   // Runs one check and waits for its verdict (or the launch failure).

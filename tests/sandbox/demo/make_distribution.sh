@@ -40,7 +40,7 @@ package() {
 Package: $name
 Version: $version
 Architecture: $arch
-Maintainer: Quenvar Master developers <master@quenvar.ru>
+Maintainer: Quenvar Master developers <master@$QV_SITE_DOMAIN>
 Description: $name (demo)
  A tiny package made for the Quenvar Master sandbox.
 CONTROL
@@ -81,14 +81,14 @@ browser falkett falkett Falkett "$falkett"
 
 python3 - "$routes" "$version" "$digest" "$csp.tgz" "yandex-browser-corp_$yandex-1_amd64.deb" \
   "falkett_$falkett-1_amd64.deb" <<'PY'
-import json, sys
+import json, os, sys
 routes, version, digest, archive, yandex, falkett = sys.argv[1:]
 with open(routes, "w", encoding="utf-8") as out:
     json.dump({
         "/products/csp/downloads/v1/getlink": {"query": {
             "version": version,
             "signature": 'qvverify -sha256 %s "%s"' % (digest, archive),
-            "link": "https://www.quenvar.ru/demo/" + archive}},
+            "link": "https://%s/demo/%s" % (os.environ["QV_HOST_SITE"], archive)}},
         "/get/yandex-browser-corp/linux/amd64/deb": {"path": "/demo/" + yandex},
         "/get/falkett/linux/amd64/deb": {"path": "/demo/" + falkett},
     }, out, indent=1)
