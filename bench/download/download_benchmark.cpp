@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/webrequest.h>
 
 #include "common/fail_on_assert.h"
 #include "core/master_model.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   downloader.DownloadFile(wxString::FromUTF8(argv[1]));
   if (!model.succeeded) loop.Run();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  // The session's transfer timer is stopped while the console's timer
+  // scheduler still exists: at the toolkit's clean-up it no longer does.
+  wxWebSession::GetDefault().Close();
   if (!model.succeeded) return 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
