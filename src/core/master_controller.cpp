@@ -77,7 +77,7 @@ BrowserOption MasterController::GetBrowserChoice() const { return browserChoice_
 
 void MasterController::OnDownloadSucceeded() {
   if (IsClosed()) return;
-  progressTimer_.Stop();
+  StopProgressTimer();
   if (stage_ == Stage::CspDownload) {
     view_->ShowMessage(_("Downloaded Quenvar CSP ") + version_ + _(" distribution: ") + archivePath_,
                        true);
@@ -91,7 +91,7 @@ void MasterController::OnDownloadSucceeded() {
 
 void MasterController::OnDownloadFailed(const wxString& message) {
   if (IsClosed()) return;
-  progressTimer_.Stop();
+  StopProgressTimer();
   if (stage_ == Stage::CspDownload) {
     view_->ShowErrorMessage(_("Error while downloading Quenvar CSP"), true);
   } else if (stage_ == Stage::BrowserDownload) {
@@ -250,6 +250,7 @@ void MasterController::SetNextState(StageState outcome) {
 void MasterController::OnProgressTimer(wxTimerEvent&) {
   if (IsClosed()) return;
   DisplayCurrentStage(StageState::InProgress, model_->GetProgress());
+  view_->DisplayTransfer(model_->GetTransferFigures());
 }
 
 void MasterController::DisplayCurrentStage(StageState state, double progress) {
@@ -263,6 +264,11 @@ void MasterController::FinishStep(bool succeeded) {
 }
 
 void MasterController::StartProgressTimer() { progressTimer_.Start(kProgressPeriodMs, wxTIMER_CONTINUOUS); }
+
+void MasterController::StopProgressTimer() {
+  progressTimer_.Stop();
+  view_->DisplayTransfer(TransferFigures());
+}
 
 void MasterController::FallBackToShippedVerifier() {
   view_->ShowMessage(

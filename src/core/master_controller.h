@@ -57,6 +57,8 @@ class MasterController : public wxEvtHandler {
   // Marks the current stage as finished and performs the next transition.
   void FinishStep(bool succeeded);
   void StartProgressTimer();
+  // Stops the progress timer and empties the line under the progress bar.
+  void StopProgressTimer();
   void FallBackToShippedVerifier();
   // After the window has closed, late reports are dropped.
   bool IsClosed() const { return closed_; }

@@ -213,6 +213,8 @@ void MasterModel::OnBrowserLaunch(bool found) { controller_->OnBrowserStatus(fou
 
 double MasterModel::GetProgress() { return downloader_.GetProgress(); }
 
+TransferFigures MasterModel::GetTransferFigures() { return downloader_.GetTransferFigures(); }
+
 wxString MasterModel::GetSystemInfo() { return systemInfo_.GetPrintableInfo(); }
 
 wxString MasterModel::GetCspInfo() { return installer_.GetInstalledCspVersion(); }

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "core/master_enums.h"
+#include "core/transfer_figures.h"
 #include "download/downloader.h"
 #include "install/installer_linux.h"
 #include "system/browser_launcher.h"
@@ -35,6 +36,7 @@ class MasterModel {
   virtual void InstallBrowser();
   virtual void LaunchBrowser();
   virtual double GetProgress();
+  virtual TransferFigures GetTransferFigures();
   virtual wxString GetSystemInfo();
   virtual wxString GetCspInfo();
   virtual bool IsYandexBrowserOk();

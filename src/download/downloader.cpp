@@ -216,6 +216,7 @@ wxString Downloader::GuardVerdict() {
 
 bool Downloader::CreateRequest(const wxString& url, int id) {
   guardFailure_.clear();
+  meter_.Reset();
   lastReceived_ = 0;
   lastArrival_ = std::chrono::steady_clock::now();
   if (!IsHttps(url)) {
@@ -229,6 +230,17 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
   }
   RestrictToHttps(request_);
   return true;
+}
+
+TransferFigures Downloader::GetTransferFigures() {
+  TransferFigures figures;
+  if (!request_.IsOk() || request_.GetState() != wxWebRequest::State_Active) return figures;
+  figures.active = true;
+  figures.received = request_.GetBytesReceived();
+  figures.expected = request_.GetBytesExpectedToReceive();
+  meter_.Sample(figures.received, TransferMeter::Clock::now());
+  figures.bytesPerSecond = meter_.GetBytesPerSecond();
+  return figures;
 }
 
 double Downloader::GetProgress() const {

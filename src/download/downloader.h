@@ -7,6 +7,9 @@
 #include <wx/timer.h>
 #include <wx/webrequest.h>
 
+#include "core/transfer_figures.h"
+#include "download/transfer_meter.h"
+
 class MasterModel;
 class RequestRelay;
 
@@ -30,6 +33,8 @@ class Downloader : public wxEvtHandler {
   void GetLinkAndDownloadCsp(const wxString& url, const wxString& form);
   void DownloadFile(const wxString& url);
   double GetProgress() const;
+  // The current transfer's figures; each call is a sample of its speed.
+  TransferFigures GetTransferFigures();
   void CancelDownload();
   const wxString& GetDstPath() const { return dstPath_; }
   // The file name to store a response under, from the name it suggests (a
@@ -78,6 +83,7 @@ class Downloader : public wxEvtHandler {
   wxString integrityData_;
   RequestRelay* relay_;
   wxTimer guard_;
+  TransferMeter meter_;
   // The reason for a cancel of the downloader's own.
   wxString guardFailure_;
   std::chrono::milliseconds stallLimit_{std::chrono::minutes(1)};

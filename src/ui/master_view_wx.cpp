@@ -12,6 +12,7 @@
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "build_settings.h"
 #include "core/https_address.h"
@@ -19,6 +20,7 @@
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
 #include "ui/qvwidgets.h"
+#include "ui/transfer_line.h"
 #include "ui/window_vocabulary.h"
 
 namespace {
@@ -141,6 +143,12 @@ wxSizer* MasterFrameWx::BuildRightColumn() {
   column->AddSpacer(kBorder);
   progressBar_ = new wxGauge(panel_, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
   column->Add(progressBar_, 0, kSideFlags, kBorder);
+  // Its height is kept while it is empty, so that nothing moves when a
+  // download starts.
+  transferLine_ = new wxStaticText(panel_, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize,
+                                   wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+  transferLine_->SetLabel(wxString());
+  column->Add(transferLine_, 0, kSideFlags, kBorder);
   return column;
 }
 
@@ -224,6 +232,11 @@ void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& 
   messageArea_->SetDefaultStyle(wxTextAttr(colour));
   ShowMessage(text, newLine);
   messageArea_->SetDefaultStyle(wxTextAttr(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+}
+
+void MasterFrameWx::DisplayTransfer(const TransferFigures& figures) {
+  const wxString line = ComposeTransferLine(figures);
+  if (transferLine_->GetLabel() != line) transferLine_->SetLabel(line);
 }
 
 void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double progress) {

@@ -2,6 +2,7 @@
 #include <wx/frame.h>
 
 #include "core/master_enums.h"
+#include "core/transfer_figures.h"
 
 class MasterController;
 class ProgressPanel;
@@ -9,6 +10,7 @@ class wxButton;
 class wxGauge;
 class wxPanel;
 class wxRadioBox;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace qv {
@@ -33,6 +35,8 @@ class MasterFrameWx : public wxFrame {
   void ShowErrorMessage(const wxString& text, bool newLine);
 
   void DisplayStageState(Stage stage, StageState state, double progress);
+  // The line under the progress bar; empty figures empty it.
+  void DisplayTransfer(const TransferFigures& figures);
   void DisplayInstallationStart();
   void DisplayInstallationFinish();
   void ChangeCloseButtonState(bool enable);
@@ -71,6 +75,7 @@ class MasterFrameWx : public wxFrame {
   wxRadioBox* browserChoice_ = nullptr;
   ProgressPanel* progressPanel_ = nullptr;
   wxGauge* progressBar_ = nullptr;
+  wxStaticText* transferLine_ = nullptr;
   qv::TextCtrl* messageArea_ = nullptr;
   wxButton* actionButton_ = nullptr;
 };

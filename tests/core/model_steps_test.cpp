@@ -3,11 +3,15 @@
 // utility and the browser installation's skip rules.
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "core/controller_fixture.h"
+#include "harness/layout_checks.h"
+#include "ui/master_view_wx.h"
 #include "harness/sandbox_files.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
@@ -118,6 +122,34 @@ struct SkipCase {
   const char* distributionFile;  // nullptr: none
   bool skipped;
 };
+
+// A download that takes seconds: while it runs, the line under the
+// progress bar says what has arrived of how much, how fast, and how long it
+// will take; once it has ended, the line is empty.
+TEST_F(ModelStepsTest, ARunningDownloadSaysHowMuchHowFastAndHowLong) {
+  WriteFile("/etc/debian_version", "12.8\n");
+  // 4 MB in pieces of 64 KiB every 50 ms: about three seconds.
+  const std::string routes = std::getenv("QV_SERVICE_ROUTES");
+  WriteFile(routes, R"({"/products/csp/downloads/v1/getlink": {"query": {"link": "https://)" QV_HOST_SITE
+                    R"(/files/qvcsp-5.0.13000-linux-amd64.tgz?size=4000000&delay=0.05"}}})");
+  Create([](ScriptedModel& m) { m.realSteps = {"DownloadCsp"}; });
+  EXPECT_EQ(window->TransferLine()->GetLabel(), "");
+  StartRun(BrowserOption::Yandex);
+  const std::regex running(u8"[0-9.]+ (KB|MB) of 4\\.0 MB \u00b7 [0-9.]+ (KB|MB)/s \u00b7 about [0-9]+ s left");
+  std::string line;
+  // Pictured (for the README too) once a good part has arrived.
+  EXPECT_TRUE(WaitFor("the time left under the progress bar at 40 %", [&] {
+    line = window->TransferLine()->GetLabel().utf8_string();
+    return std::regex_match(line, running) && window->ProgressBar()->GetValue() >= 40;
+  })) << line;
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), "window-download-progress");
+  ASSERT_TRUE(WaitFor("the integrity check", [&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
+  EXPECT_EQ(window->TransferLine()->GetLabel(), "");
+  RemoveFile(routes);
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("HOME")))
+    if (entry.path().filename().string().rfind("quenvar-master-", 0) == 0) RemoveFile(entry.path().string());
+}
 
 class BrowserSkipTest : public ControllerFixture, public ::testing::WithParamInterface<SkipCase> {};
 

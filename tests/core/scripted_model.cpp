@@ -48,7 +48,7 @@ void ScriptedModel::LaunchBrowser() {
 
 double ScriptedModel::GetProgress() {
   ++progressQueries;
-  return progress;
+  return realSteps.count("DownloadCsp") ? MasterModel::GetProgress() : progress;
 }
 
 void ScriptedModel::OnClose(Stage stage) { calls.push_back("OnClose(" + Name(stage) + ")"); }

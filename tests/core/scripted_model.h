@@ -43,6 +43,7 @@ class ScriptedModel : public MasterModel {
   // Whether reports go on to the controller, as in the wizard.
   bool forwardReports = true;
   int progressQueries = 0;
+  // The progress reported, unless the real download runs.
   double progress = 0.25;
   wxString cspVersion;
   bool yandexOk = false;

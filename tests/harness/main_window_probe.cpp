@@ -47,6 +47,9 @@ MainWindowProbe::MainWindowProbe(MasterFrameWx* frame) : frame_(frame) {
       radio_ = radio;
     } else if (auto* gauge = dynamic_cast<wxGauge*>(w)) {
       gauge_ = gauge;
+    } else if (gauge_ != nullptr && transferLine_ == nullptr && typeid(*w) == typeid(wxStaticText)) {
+      // The first plain text after the progress bar.
+      transferLine_ = static_cast<wxStaticText*>(w);
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/radiobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/master_enums.h"
@@ -38,6 +39,8 @@ class MainWindowProbe {
   wxButton* ActionButton() const { return buttons_.back(); }
   wxRadioBox* BrowserChoice() const { return radio_; }
   wxGauge* ProgressBar() const { return gauge_; }
+  // The line under the progress bar.
+  wxStaticText* TransferLine() const { return transferLine_; }
   wxTextCtrl* MessageArea() const { return messages_; }
 
   RowShows RowState(Stage stage) const;
@@ -63,6 +66,7 @@ class MainWindowProbe {
   std::vector<StageStateView*> rows_;
   wxRadioBox* radio_ = nullptr;
   wxGauge* gauge_ = nullptr;
+  wxStaticText* transferLine_ = nullptr;
   wxTextCtrl* messages_ = nullptr;
 };
 

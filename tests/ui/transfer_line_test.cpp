@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "ui/transfer_line.h"
+
+namespace {
+
+struct LineCase {
+  const char* name;
+  TransferFigures figures;
+  const char* line;
+};
+
+class TransferLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(TransferLineTest, SaysHowMuchHowFastAndHowLong) {
+  EXPECT_EQ(ComposeTransferLine(GetParam().figures).utf8_string(), GetParam().line);
+}
+
+const LineCase kLines[] = {
+    {"NoDownload", {false, 500, 1000, 10.0}, ""},
+    {"JustStarted", {true, 0, 85000000, 0.0}, "0 of 85.0 MB"},
+    {"Running", {true, 12400000, 85000000, 5100000.0}, "12.4 MB of 85.0 MB \u00b7 5.1 MB/s \u00b7 about 15 s left"},
+    {"MinutesLeft", {true, 1000000, 85000000, 500000.0}, "1.0 MB of 85.0 MB \u00b7 500.0 KB/s \u00b7 about 3 min left"},
+    {"HoursLeft", {true, 0, 4000000000, 500000.0}, "0 of 4.0 GB \u00b7 500.0 KB/s \u00b7 about 2 h 14 min left"},
+    {"SizeUnknown", {true, 3000000, -1, 1500000.0}, "3.0 MB \u00b7 1.5 MB/s"},
+    {"AllArrived", {true, 85000000, 85000000, 5100000.0}, "85.0 MB of 85.0 MB \u00b7 5.1 MB/s"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Figures, TransferLineTest, ::testing::ValuesIn(kLines),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+}  // namespace
