@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/utils.h>
 
-#include "core/worker_fixture.h"
+#include "core/controller_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/installer_linux.h"
@@ -34,7 +34,7 @@ std::string Scratch(const std::string& name) { return ScratchPath("installer/" +
 
 bool RunSync(const std::vector<std::string>& argv) { return RunBounded(argv, 60s, 4096).Succeeded(); }
 
-class InstallerTest : public WorkerFixture {
+class InstallerTest : public ControllerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
@@ -48,14 +48,16 @@ class InstallerTest : public WorkerFixture {
               true);
     oldPath_ = std::getenv("PATH");
     setenv("PATH", (Scratch("bin") + ":" + oldPath_).c_str(), 1);
-    WorkerFixture::SetUp();
+    // The installer reads the stage and the browser choice through the
+    // model from the controller, which comes with its window.
+    Create([](ScriptedModel& m) { m.forwardReports = false; });
     installer_ = std::make_unique<Installer>(model);
   }
   void TearDown() override {
     installer_.reset();
     ChildProcess::WaitForAbandoned();
     setenv("PATH", oldPath_.c_str(), 1);
-    WorkerFixture::TearDown();
+    ControllerFixture::TearDown();
   }
 
   // Packs a distribution whose top directory holds install.sh with `body`,
@@ -298,6 +300,8 @@ class BrowserInstallTest : public InstallerTest, public ::testing::WithParamInte
   void SetUp() override {
     InstallerTest::SetUp();
     installer_ = std::make_unique<Installer>(model, wxString::FromUTF8(Scratch("app")));
+    StartRun(BrowserOption::Yandex);
+    AtBrowserInstall()(*this);
   }
 };
 
