@@ -24,7 +24,7 @@ PACKAGES=(
   build-essential g++ cmake pkg-config dpkg-dev clang-14 libclang-rt-14-dev
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev
-  xvfb xauth xdotool x11-apps openssl gettext python3 python3-dbus python3-gi
+  xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
   at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
   util-linux iproute2 procps nginx-light curl bc shellcheck
   desktop-file-utils appstream lintian rpm

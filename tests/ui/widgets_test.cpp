@@ -1,5 +1,16 @@
 // The small widgets: stage circles, sized texts and the details dialog.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
 #include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -7,6 +18,7 @@
 
 #include "harness/user_input.h"
 #include "harness/wait.h"
+#include "system/child_process.h"
 #include "ui/qvwidgets.h"
 #include "ui/stage_state_view.h"
 
@@ -119,6 +131,104 @@ TEST_F(WidgetsTest, DetailsDialogForAHugeTextIsTheWorkArea) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetValue(), log) << "the whole text, unwrapped and unlimited";
   dialog.Hide();
+}
+
+// The details as a user hands them on: with a real click on the dialog's
+// buttons.
+class DetailsHandOnTest : public WidgetsTest {
+ protected:
+  void SetUp() override {
+    WidgetsTest::SetUp();
+    dialog_ = new qv::DetailsDialog(frame_, "Installation details", Details());
+    dialog_->Show();
+    Settle();
+    char scratch[] = "/tmp/qvdetails.XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    scratch_ = scratch;
+  }
+  void TearDown() override {
+    dialog_->Destroy();
+    std::filesystem::remove_all(scratch_);
+    WidgetsTest::TearDown();
+  }
+  static wxString Details() {
+    return wxString::FromUTF8("Current command:\ntar xf \"архив 5.0.tgz\"\nOutput:\nпакет не найден\n\tstatus 112");
+  }
+  wxWindow* Button(int id) const { return wxWindow::FindWindowById(id, dialog_); }
+
+  qv::DetailsDialog* dialog_ = nullptr;
+  std::string scratch_;
+};
+
+// What another program reads from the clipboard. This one owns the
+// selection and must keep answering, so the reader runs beside the event
+// loop.
+std::string ClipboardText() {
+  // Handling the end keeps the process object alive for the test to read.
+  wxEvtHandler parent;
+  parent.Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) {});
+  std::unique_ptr<ChildProcess> reader(new ChildProcess(&parent));
+  wxArrayString argv;
+  for (const char* word : {"xclip", "-selection", "clipboard", "-o"}) argv.Add(word);
+  if (reader->Start(argv, wxString(), wxEXEC_ASYNC) <= 0) return "(xclip did not start)";
+  EXPECT_TRUE(WaitFor(
+      "xclip to read the clipboard", [&] { return !reader->IsRunning(); }, 10s));
+  return reader->GetOutputText().utf8_string();
+}
+
+TEST_F(DetailsHandOnTest, CopyPutsTheWholeTextOnTheClipboard) {
+  Click(Button(wxID_COPY));
+  // The reader's output comes back line by line, each ending in a line feed.
+  EXPECT_EQ(ClipboardText(), Details().utf8_string() + "\n");
+}
+
+// Checks what the file chooser suggests, and cancels it.
+class ExpectDatedSuggestion : public wxExpectModalBase<wxFileDialog> {
+ protected:
+  int OnInvoked(wxFileDialog* chooser) const override {
+    EXPECT_EQ(chooser->GetFilename(), "quenvar-master-details-" + wxDateTime::Today().FormatISODate() + ".txt");
+    EXPECT_TRUE(chooser->HasFlag(wxFD_SAVE));
+    EXPECT_TRUE(chooser->HasFlag(wxFD_OVERWRITE_PROMPT));
+    return wxID_CANCEL;
+  }
+};
+
+TEST_F(DetailsHandOnTest, SaveOffersADatedNameAndWritesNothingWhenCancelled) {
+  wxTEST_DIALOG(Click(Button(wxID_SAVE)), ExpectDatedSuggestion());
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_));
+}
+
+// The chooser's answer is written as it is: the toolkit's test hook cannot
+// give a GTK chooser a path, so the writing is driven here directly.
+TEST_F(DetailsHandOnTest, TheChosenFileHoldsExactlyTheText) {
+  const std::string path = scratch_ + "/детали.txt";
+  EXPECT_TRUE(dialog_->SaveTo(wxString::FromUTF8(path)));
+  std::ifstream saved(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, Details().utf8_string()) << "exactly the text, in UTF-8";
+}
+
+// Expects the error message that names a path, and closes it.
+class ExpectErrorNaming : public wxExpectModalBase<wxMessageDialog> {
+ public:
+  explicit ExpectErrorNaming(const std::string& path) : path_(path) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* message) const override {
+    EXPECT_EQ(message->GetMessage().utf8_string(), "The details could not be saved to " + path_ + ".");
+    return wxID_OK;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(DetailsHandOnTest, ASaveThatFailsSaysWhere) {
+  const std::string path = scratch_ + "/missing/details.txt";
+  bool saved = true;
+  wxTEST_DIALOG(saved = dialog_->SaveTo(wxString::FromUTF8(path)), ExpectErrorNaming(path));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
