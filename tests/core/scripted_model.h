@@ -36,7 +36,7 @@ class ScriptedModel : public MasterModel {
 
   // The steps asked for, oldest first, e.g. "VerifyIntegrity(/d/a.tgz|qvverify a.tgz|shipped)".
   std::vector<std::string> calls;
-  // The workers' reports, oldest first, e.g. "IntegrityStatus(2)".
+  // The workers' reports, oldest first, e.g. "IntegrityStatus(Running)".
   std::vector<std::string> reports;
   // The details text of each installation report.
   std::vector<wxString> installationDetails;
