@@ -294,7 +294,8 @@ class WholeRunTest : public ::testing::Test {
 
   // Prepares the machine, runs with a browser choice to the end and checks
   // the log and the stage indicators; returns the log.
-  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments, const Rows& rows) {
+  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments,
+                           const Rows& rows) {
     StartRun(browser);
     RunToEnd();
     if (HasFatalFailure()) return "";
@@ -342,11 +343,9 @@ const char kNoInstalledVerifier[] = "Failed to find previously installed qvverif
 const char kPartialCheck[] = "Integrity is partially verified using built-in tools.";
 const char kInstalled[] = "[G]Install succeeded\n";
 const char kOpened[] = "Found suitable browser and opened url:\nhttps://" QV_HOST_SITE "/master/hello";
-const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://" QV_HOST_SITE
-                                 "/master/hello: "
+const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://" QV_HOST_SITE "/master/hello: "
                                  "Quenvar CAdES plug-in test\n";
-const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://" QV_HOST_SITE
-                                  "/master/hello: "
+const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://" QV_HOST_SITE "/master/hello: "
                                   "Quenvar CAdES plug-in test\n";
 
 TEST_P(CompleteRunTest, ReachesThePluginTest) {
@@ -369,69 +368,40 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
 }
 
 const CompleteCase kCompleteRuns[] = {
-    {"Yandex",
-     {},
-     BrowserOption::Yandex,
+    {"Yandex", {}, BrowserOption::Yandex,
      {"[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: ", kArchiveName,
       "Verifying integrity with command:\n\"qvverify -sha256 ", kNoInstalledVerifier, kPartialCheck, kInstalled,
       "[P]Browser was successfully downloaded\n", kInstalled, kOpened},
-     {S, S, S, S, S, S},
-     {"yandex-browser-corp", "24.4.1.951-1"},
-     kYandexVisit},
-    {"Falkett",
-     {},
-     BrowserOption::Falkett,
+     {S, S, S, S, S, S}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+    {"Falkett", {}, BrowserOption::Falkett,
      {kNoInstalledVerifier, kPartialCheck, kInstalled, "Browser was successfully downloaded\n", kInstalled, kOpened},
-     {S, S, S, S, S, S},
-     {"falkett", "120.0.6099.1-1"},
-     kFalkettVisit},
-    {"NoBrowserOnAMachineWithout",
-     {},
-     BrowserOption::Nothing,
+     {S, S, S, S, S, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"NoBrowserOnAMachineWithout", {}, BrowserOption::Nothing,
      {kPartialCheck, kInstalled,
       "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
       "https://" QV_HOST_SITE "/master/hello"},
-     {S, S, S, P, P, F},
-     {},
-     ""},
-    {"NoBrowserChosenWithFalkettThere",
-     [] { BrowserInstalledBefore("", "falkett"); },
-     BrowserOption::Nothing,
-     {kInstalled, kOpened},
-     {S, S, S, P, P, S},
-     {"falkett", "120.0.6099.1-1"},
-     kFalkettVisit},
-    {"YandexAlreadyRecentEnough",
-     [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
+     {S, S, S, P, P, F}, {}, ""},
+    {"NoBrowserChosenWithFalkettThere", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Nothing,
+     {kInstalled, kOpened}, {S, S, S, P, P, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"YandexAlreadyRecentEnough", [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
      BrowserOption::Yandex,
      {kInstalled, "Browser was successfully downloaded\n",
       "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S},
-     {"yandex-browser-corp", "23.9.0.1-1"},
+     {S, S, S, S, S, S}, {"yandex-browser-corp", "23.9.0.1-1"},
      "yandex-browser 23.9.0.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
-    {"FalkettOfTheSameVersionInstalled",
-     [] { BrowserInstalledBefore("", "falkett"); },
-     BrowserOption::Falkett,
+    {"FalkettOfTheSameVersionInstalled", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Falkett,
      {kInstalled, "Browser is already installed. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S},
-     {"falkett", "120.0.6099.1-1"},
-     kFalkettVisit},
-    {"NewerFalkettInstalled",
-     [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
+     {S, S, S, S, S, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+    {"NewerFalkettInstalled", [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
      BrowserOption::Falkett,
      {kInstalled, "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S},
-     {"falkett", "121.0.1.1-1"},
+     {S, S, S, S, S, S}, {"falkett", "121.0.1.1-1"},
      "falkett 121.0.1.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
-    {"InstalledVerifierRefuses",
-     [] { InstalledVerifier("exit 1"); },
-     BrowserOption::Yandex,
+    {"InstalledVerifierRefuses", [] { InstalledVerifier("exit 1"); }, BrowserOption::Yandex,
      {"Integrity check with installed qvverify failed.\n",
       "This is a normal situation if Quenvar Master is launched on a workstation", kPartialCheck, kInstalled,
       kInstalled, kOpened},
-     {S, S, S, S, S, S},
-     {"yandex-browser-corp", "24.4.1.951-1"},
-     kYandexVisit},
+     {S, S, S, S, S, S}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRuns),
@@ -447,11 +417,11 @@ class CspInstalledBeforeTest : public WholeRunTest {
 };
 
 TEST_F(CspInstalledBeforeTest, IsVerifiedByItsOwnUtilityAndSkipped) {
-  const std::string log = RunAndExpect(
-      BrowserOption::Yandex,
-      {"Verifying integrity with command:\n", "Browser is already installed. Installation will be skipped\n",
-       "Browser was successfully downloaded\n", kInstalled, kOpened},
-      {S, S, S, S, S, S});
+  const std::string log = RunAndExpect(BrowserOption::Yandex,
+                                       {"Verifying integrity with command:\n",
+                                        "Browser is already installed. Installation will be skipped\n",
+                                        "Browser was successfully downloaded\n", kInstalled, kOpened},
+                                       {S, S, S, S, S, S});
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(log.find("qvverify failed"), std::string::npos) << log;
   EXPECT_EQ(log.find(kPartialCheck), std::string::npos) << log;
@@ -514,105 +484,47 @@ TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
 const char kCheckCredentials[] = "Download failed. Please check your credentials and Internet connection.\n";
 
 const FailureCase kFailedRuns[] = {
-    {"ServiceError",
-     [] { Route(kCspLink, R"({"query": {"status": "500"}})"); },
-     BrowserOption::Yandex,
-     {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials},
-     {F, P, P, P, P, P},
-     "",
-     false},
+    {"ServiceError", [] { Route(kCspLink, R"({"query": {"status": "500"}})"); }, BrowserOption::Yandex,
+     {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials}, {F, P, P, P, P, P}, "", false},
     {"BadCertificate",
      [] {
        Route(kCspLink,
              R"({"query": {"link": "https://)" QV_HOST_SITE R"(:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
      },
-     BrowserOption::Yandex,
-     {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
-     {F, P, P, P, P, P},
-     "",
-     false},
-    {"StaleArchiveCannotVouchForANewOne",
-     StaleArchiveBesideADamagedOne,
-     BrowserOption::Yandex,
-     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"},
-     {S, F, P, P, P, P},
-     "",
-     false},
-    {"DamagedArchive",
-     [] { Distribution("--damage"); },
-     BrowserOption::Yandex,
-     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"},
-     {S, F, P, P, P, P},
-     "",
-     false},
-    {"DismissedAuthentication",
-     [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); },
-     BrowserOption::Yandex,
+     BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
+     {F, P, P, P, P, P}, "", false},
+    {"StaleArchiveCannotVouchForANewOne", StaleArchiveBesideADamagedOne, BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
+    {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
+     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
+    {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]The administrator password prompt was closed"},
-     {S, S, F, P, P, P},
-     "Error executing command as another user: Request dismissed",
-     false,
-     true},
-    {"RefusedByPolkit",
-     [] { PolkitAnswers("install.sh", "NO"); },
-     BrowserOption::Yandex,
+     {S, S, F, P, P, P}, "Error executing command as another user: Request dismissed", false, true},
+    {"RefusedByPolkit", [] { PolkitAnswers("install.sh", "NO"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator."},
-     {S, S, F, P, P, P},
-     "Error executing command as another user: Not authorized",
-     false},
-    {"NoAuthenticationAgent",
-     [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); },
-     BrowserOption::Yandex,
+     {S, S, F, P, P, P}, "Error executing command as another user: Not authorized", false},
+    {"NoAuthenticationAgent", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]No authentication agent is running"},
-     {S, S, F, P, P, P},
-     "Error creating textual authentication agent",
-     false},
-    {"BrowserInstallationRefusedByPolkit",
-     [] { PolkitAnswers("install.sh", "YES", "NO"); },
-     BrowserOption::Falkett,
+     {S, S, F, P, P, P}, "Error creating textual authentication agent", false},
+    {"BrowserInstallationRefusedByPolkit", [] { PolkitAnswers("install.sh", "YES", "NO"); }, BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator.", "Failed to find suitable browser."},
-     {S, S, S, S, F, F},
-     "Error executing command as another user: Not authorized",
-     true},
-    {"NoTemporaryDirectory",
-     [] { FullTmp(); },
-     BrowserOption::Yandex,
-     {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"},
-     {S, S, F, P, P, P},
-     "",
-     false},
-    {"PackageMissingFromTheArchive",
-     [] { Distribution("--omit qvcsp-pki-plugin"); },
-     BrowserOption::Yandex,
-     {kPartialCheck, "[R]Failed to find source app\n"},
-     {S, S, F, P, P, P},
-     "",
-     false},
-    {"NewerCspInstalled",
-     [] { CspInstalledBefore("--version 5.0.14000"); },
-     BrowserOption::Nothing,
+     {S, S, S, S, F, F}, "Error executing command as another user: Not authorized", true},
+    {"NoTemporaryDirectory", [] { FullTmp(); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"}, {S, S, F, P, P, P}, "", false},
+    {"PackageMissingFromTheArchive", [] { Distribution("--omit qvcsp-pki-plugin"); }, BrowserOption::Yandex,
+     {kPartialCheck, "[R]Failed to find source app\n"}, {S, S, F, P, P, P}, "", false},
+    {"NewerCspInstalled", [] { CspInstalledBefore("--version 5.0.14000"); }, BrowserOption::Nothing,
      {"Installed version is the same or newer. Installation will be skipped\n", "Failed to find suitable browser."},
-     {S, S, S, P, P, F},
-     "",
-     true},
-    {"BrowserPackageMissing",
-     [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); },
-     BrowserOption::Yandex,
-     {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials},
-     {S, S, S, F, P, P},
-     "",
-     true},
+     {S, S, S, P, P, F}, "", true},
+    {"BrowserPackageMissing", [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); }, BrowserOption::Yandex,
+     {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials}, {S, S, S, F, P, P}, "", true},
     {"BrowserPackageBroken",
-     [] {
-       Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})");
-     },
+     [] { Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})"); },
      BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n", "Failed to find suitable browser."},
-     {S, S, S, S, F, F},
-     "Not a Debian package",
-     true},
+     {S, S, S, S, F, F}, "Not a Debian package", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
@@ -622,8 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
 // the confirmation: what would be unpacked is no longer what was checked.
 TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
   StartRun(BrowserOption::Yandex);
-  ASSERT_TRUE(WaitFor(
-      "the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
+  ASSERT_TRUE(WaitFor("the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
   {
     std::ofstream archive(ArchivePath(), std::ios::binary | std::ios::app);
     archive << "appended after the check";
@@ -659,8 +570,7 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
   const CloseCase& c = GetParam();
   StartRun(c.browser);
   if (c.confirmation != CloseCase::Unasked) {
-    ASSERT_TRUE(WaitFor(
-        "the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
+    ASSERT_TRUE(WaitFor("the integrity confirmation button", [&] { return run->AwaitsConfirmation(); }, 60s));
     if (c.confirmation == CloseCase::Confirmed) run->Confirm();
   }
   ASSERT_NO_FATAL_FAILURE(RunUntil(c.stage));
@@ -677,33 +587,15 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
 }
 
 const CloseCase kClosedRuns[] = {
-    {"DuringTheCspDownload",
-     [] {
-       Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(/files/"}})");
-       Route("/files/", SlowFile(kArchiveName));
-     },
-     BrowserOption::Yandex,
-     Stage::CspDownload,
-     CloseCase::Unasked,
-     {}},
-    {"DuringTheIntegrityCheck",
-     [] { InstalledVerifier("sleep 2; exit 0"); },
-     BrowserOption::Yandex,
-     Stage::IntegrityCheck,
-     CloseCase::Unasked,
+    {"DuringTheCspDownload", [] { Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(/files/"}})");
+                                  Route("/files/", SlowFile(kArchiveName)); },
+     BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
+    {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 2; exit 0"); }, BrowserOption::Yandex,
+     Stage::IntegrityCheck, CloseCase::Unasked, {"run/" + kArchiveName}},
+    {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
      {"run/" + kArchiveName}},
-    {"InsteadOfConfirmingThePartialCheck",
-     {},
-     BrowserOption::Yandex,
-     Stage::IntegrityCheck,
-     CloseCase::Asked,
-     {"run/" + kArchiveName}},
-    {"DuringTheBrowserDownload",
-     [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
-     BrowserOption::Yandex,
-     Stage::BrowserDownload,
-     CloseCase::Confirmed,
-     {"run/" + kArchiveName}},
+    {"DuringTheBrowserDownload", [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
+     BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {"run/" + kArchiveName}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ClosedRunTest, ::testing::ValuesIn(kClosedRuns),
