@@ -26,7 +26,7 @@ PACKAGES=(
   libgtest-dev
   xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
   at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
-  util-linux iproute2 procps nginx-light curl bc shellcheck
+  util-linux iproute2 procps nginx-light curl bc shellcheck glib-networking tinyproxy-bin
   desktop-file-utils appstream lintian rpm
   fonts-dejavu-core librsvg2-bin locales
 )

@@ -12,6 +12,7 @@
 #include <wx/uri.h>
 
 #include "core/master_model.h"
+#include "download/proxy_route.h"
 #include "download/request_relay.h"
 
 namespace {
@@ -67,6 +68,27 @@ wxString DescribeStatus(const wxWebResponse& response) {
   if (response.GetStatus() / 100 == 3 && !location.empty() && !IsHttps(location)) return NotHttpsText(location);
   return wxString::Format(_("The server answered with HTTP status %d %s."), response.GetStatus(),
                           response.GetStatusText());
+}
+
+// What a proxy that refused the tunnel to the server answered, naming the
+// proxy; empty when there was no proxy or it let the request through.
+wxString DescribeProxyRefusal(const wxWebRequest& request, const wxString& proxyHost, bool withCredentials) {
+  long code = 0;
+  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
+  if (proxyHost.empty() || curl == nullptr || curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK)
+    return wxString();
+  // Proxies answer a wrong password with either.
+  const bool wantsCredentials = code == 401 || code == 407;
+  if (wantsCredentials && withCredentials)
+    return wxString::Format(
+        _("The proxy server %s did not accept the user name and password of the desktop's proxy settings."), proxyHost);
+  if (wantsCredentials)
+    return wxString::Format(
+        _("The proxy server %s asks for a user name and password. Enter them in the desktop's proxy settings."),
+        proxyHost);
+  if (code / 100 != 2 && code != 0)
+    return wxString::Format(_("The proxy server %s refused the connection (HTTP status %ld)."), proxyHost, code);
+  return wxString();
 }
 
 // The transport's own text, or the HTTP status where the transport has none.
@@ -142,8 +164,7 @@ void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form
     request_.SetData(uri.BuildURI(), "application/x-www-form-urlencoded", wxConvUTF8);
   }
   GuardCurlSuites(request_);
-  request_.Start();
-  guard_.Start(kGuardMs);
+  Launch(url);
 }
 
 void Downloader::DownloadFile(const wxString& url) {
@@ -163,6 +184,41 @@ void Downloader::DownloadFile(const wxString& url) {
   SetCurlOption(request_, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
   GuardCurlSuites(request_);
   EnlargeReceiveBuffer(request_);
+  Launch(url);
+}
+
+void Downloader::Launch(const wxString& url) {
+  if (DesktopProxy::EnvironmentNamesProxy()) {
+    StartTransfer();
+    return;
+  }
+  // An answer that comes after its request was replaced is not for it.
+  const wxWebRequestHandle request = request_.GetNativeHandle();
+  proxy_.Ask(url, [this, request](std::optional<ProxyRoute> route, const wxString& error) {
+    if (!request_.IsOk() || request_.GetNativeHandle() != request) return;
+    if (!route) {
+      Fail(error);
+      return;
+    }
+    UseProxy(*route);
+    StartTransfer();
+  });
+}
+
+void Downloader::UseProxy(const ProxyRoute& route) {
+  if (route.url.empty()) return;
+  proxyHost_ = route.host;
+  proxyWithCredentials_ = !route.user.empty();
+  SetCurlOption(request_, CURLOPT_PROXY, route.url.c_str());
+  if (proxyWithCredentials_) {
+    SetCurlOption(request_, CURLOPT_PROXYUSERNAME, route.user.c_str());
+    SetCurlOption(request_, CURLOPT_PROXYPASSWORD, route.password.c_str());
+  }
+}
+
+void Downloader::StartTransfer() {
+  lastReceived_ = 0;
+  lastArrival_ = std::chrono::steady_clock::now();
   request_.Start();
   guard_.Start(kGuardMs);
 }
@@ -217,8 +273,8 @@ wxString Downloader::GuardVerdict() {
 bool Downloader::CreateRequest(const wxString& url, int id) {
   guardFailure_.clear();
   meter_.Reset();
-  lastReceived_ = 0;
-  lastArrival_ = std::chrono::steady_clock::now();
+  proxyHost_.clear();
+  proxyWithCredentials_ = false;
   if (!IsHttps(url)) {
     Fail(NotHttpsText(url));
     return false;
@@ -251,6 +307,8 @@ double Downloader::GetProgress() const {
 }
 
 void Downloader::CancelDownload() {
+  // Before its start, while the proxy is looked up, the lookup is what ends.
+  proxy_.Cancel();
   if (request_.IsOk() && request_.GetState() == wxWebRequest::State_Active) request_.Cancel();
 }
 
@@ -273,9 +331,15 @@ bool Downloader::HasCompleted(const wxWebRequestEvent& event) {
     case wxWebRequest::State_Completed:
       return true;
     default:
-      Fail(guardFailure_.empty() ? DescribeFailure(event) : guardFailure_);
+      Fail(FailureText(event));
       return false;
   }
+}
+
+wxString Downloader::FailureText(const wxWebRequestEvent& event) const {
+  if (!guardFailure_.empty()) return guardFailure_;
+  const wxString refusal = DescribeProxyRefusal(event.GetRequest(), proxyHost_, proxyWithCredentials_);
+  return refusal.empty() ? DescribeFailure(event) : refusal;
 }
 
 void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {

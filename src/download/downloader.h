@@ -8,6 +8,7 @@
 #include <wx/webrequest.h>
 
 #include "core/transfer_figures.h"
+#include "download/desktop_proxy.h"
 #include "download/transfer_meter.h"
 
 class MasterModel;
@@ -54,10 +55,18 @@ class Downloader : public wxEvtHandler {
 
   // Creates the current request; reports a failure when it cannot be made.
   bool CreateRequest(const wxString& url, int id);
+  // Starts the current request through the proxy that the environment or,
+  // where it names none, the desktop's settings name.
+  void Launch(const wxString& url);
+  void UseProxy(const ProxyRoute& route);
+  void StartTransfer();
   bool IsCurrent(const wxWebRequestEvent& event) const;
   // Whether the event completes the current request; reports the failure
   // of one that ended otherwise.
   bool HasCompleted(const wxWebRequestEvent& event);
+  // Why the current request failed: the downloader's own cause, a refusal
+  // of the proxy's, or the transport's.
+  wxString FailureText(const wxWebRequestEvent& event) const;
   // Releases the current request, which lets the toolkit delete its
   // temporary file, and reports the failure.
   void Fail(const wxString& error);
@@ -84,6 +93,10 @@ class Downloader : public wxEvtHandler {
   RequestRelay* relay_;
   wxTimer guard_;
   TransferMeter meter_;
+  DesktopProxy proxy_;
+  // The current request's proxy, as messages may name it.
+  wxString proxyHost_;
+  bool proxyWithCredentials_ = false;
   // The reason for a cancel of the downloader's own.
   wxString guardFailure_;
   std::chrono::milliseconds stallLimit_{std::chrono::minutes(1)};

@@ -442,20 +442,24 @@ TEST_F(DownloaderTest, ProgressFollowsTheDownload) {
   ASSERT_TRUE(WaitFor("the report of the cancelled download", [&] { return model->reports.size() == 2; }));
 }
 
+enum class Moment { BeforeItsProxyIsKnown, DuringTheLinkRequest, DuringTheFileDownload };
+
 struct CancelCase {
   const char* name;
-  bool duringLink;
+  Moment moment;
 };
 
 class CancelTest : public DownloaderTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelTest, CancelReportsOnceAndLeavesNoFile) {
-  if (GetParam().duringLink) {
-    downloader_->GetLinkAndDownloadCsp(kSite + wxString("/products/csp/downloads/v1/getlink?delay=1"), "channel=0");
-    PumpFor(200ms);
-  } else {
+  const size_t requestsBefore = ServiceRecords().size();
+  if (GetParam().moment == Moment::DuringTheFileDownload) {
     downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));
     ASSERT_TRUE(WaitFor("the first bytes", [&] { return downloader_->GetProgress() > 0.0; }));
+  } else {
+    downloader_->GetLinkAndDownloadCsp(kSite + wxString("/products/csp/downloads/v1/getlink?delay=1"), "channel=0");
+    // The proxy is looked up on another thread, whose answer the loop brings.
+    if (GetParam().moment == Moment::DuringTheLinkRequest) PumpFor(200ms);
   }
   downloader_->CancelDownload();
   ASSERT_TRUE(WaitFor("the report of the cancelled download", [&] { return !model->reports.empty(); }));
@@ -463,15 +467,28 @@ TEST_P(CancelTest, CancelReportsOnceAndLeavesNoFile) {
   EXPECT_EQ(model->reports.size(), 1u);
   EXPECT_EQ(model->reports.front().rfind("DownloadFailed(", 0), 0u);
   EXPECT_EQ(Leftovers(), std::set<std::string>{});
+  if (GetParam().moment == Moment::BeforeItsProxyIsKnown) {
+    EXPECT_EQ(ServiceRecords().size(), requestsBefore) << "the request was never sent";
+  }
   downloader_->CancelDownload();  // nothing runs: nothing happens
   PumpFor(200ms);
   EXPECT_EQ(model->reports.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CancelTest,
-                         ::testing::Values(CancelCase{"DuringTheLinkRequest", true},
-                                           CancelCase{"DuringTheFileDownload", false}),
+                         ::testing::Values(CancelCase{"BeforeItsProxyIsKnown", Moment::BeforeItsProxyIsKnown},
+                                           CancelCase{"DuringTheLinkRequest", Moment::DuringTheLinkRequest},
+                                           CancelCase{"DuringTheFileDownload", Moment::DuringTheFileDownload}),
                          [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+TEST_F(DownloaderTest, DestroyedBeforeItsProxyIsKnownIsNeverCalled) {
+  const size_t requestsBefore = ServiceRecords().size();
+  downloader_->DownloadFile(kSite + wxString("/files/small.tgz"));
+  downloader_.reset();
+  PumpFor(1000ms);
+  EXPECT_TRUE(model->reports.empty());
+  EXPECT_EQ(ServiceRecords().size(), requestsBefore);
+}
 
 TEST_F(DownloaderTest, DestroyedWhileDownloadingCancelsAndIsNeverCalledAgain) {
   downloader_->DownloadFile(kSite + wxString("/files/big.tgz?size=8000000&delay=0.05"));

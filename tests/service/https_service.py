@@ -3,7 +3,7 @@
 its update server and the browser vendor's download server, all of which the
 sandbox maps to 127.0.0.1. Every request is recorded as one JSON line, with
 what really went over the wire (method, headers, body, the TLS suites the
-client offered).
+client offered, and the address it came from: a proxy's own).
 
 A routes file (--routes, read anew for each request) answers a path as
 another path and query would be answered:
@@ -76,6 +76,7 @@ class Handler(BaseHTTPRequestHandler):
             # The fields as a standard form decoder reads them.
             form = urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True)
         self.server.recorder.record({
+            "peer": self.client_address[0],
             "method": self.command,
             "host": self.headers.get("Host", ""),
             "path": self.path,

@@ -1,0 +1,80 @@
+#include "download/desktop_proxy.h"
+
+#include <memory>
+
+#include <gio/gio.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+struct DesktopProxy::Lookup {
+  // Cleared when the owner goes first.
+  DesktopProxy* owner;
+  Answer answer;
+  GCancellable* cancellable = g_cancellable_new();
+
+  ~Lookup() { g_object_unref(cancellable); }
+};
+
+namespace {
+
+// The first of the resolver's proxies, which libcurl can take alone.
+std::optional<ProxyRoute> FirstRoute(char** proxies, wxString* error) {
+  std::optional<ProxyRoute> route = ProxyRoute::FromAddress(proxies[0]);
+  // The address itself is not shown: it may carry a password.
+  if (!route) *error = _("The desktop's proxy settings name a proxy that cannot be used.");
+  return route;
+}
+
+}  // namespace
+
+DesktopProxy::~DesktopProxy() {
+  if (pending_ == nullptr) return;
+  pending_->owner = nullptr;
+  g_cancellable_cancel(pending_->cancellable);
+}
+
+void DesktopProxy::Ask(const wxString& url, Answer answer) {
+  Cancel();
+  pending_ = new Lookup{this, std::move(answer)};
+  g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), url.utf8_str(), pending_->cancellable,
+                                &DesktopProxy::OnLookedUp, pending_);
+}
+
+void DesktopProxy::Cancel() {
+  if (pending_ != nullptr) g_cancellable_cancel(pending_->cancellable);
+}
+
+bool DesktopProxy::EnvironmentNamesProxy() {
+  // The variables libcurl reads for an HTTPS address.
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    wxString value;
+    if (wxGetEnv(name, &value) && !value.empty()) return true;
+  }
+  return false;
+}
+
+void DesktopProxy::OnLookedUp(GObject* resolver, GAsyncResult* result, void* data) {
+  std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
+  GError* failure = nullptr;
+  std::unique_ptr<char*, decltype(&g_strfreev)> proxies(
+      g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, &failure), g_strfreev);
+  if (lookup->owner == nullptr) {
+    g_clear_error(&failure);
+    return;
+  }
+  if (lookup->owner->pending_ == lookup.get()) lookup->owner->pending_ = nullptr;
+  std::optional<ProxyRoute> route;
+  wxString error;
+  if (proxies && proxies.get()[0] != nullptr) {
+    route = FirstRoute(proxies.get(), &error);
+  } else if (!g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    error = wxString::Format(_("The desktop's proxy settings could not be read: %s"),
+                             wxString::FromUTF8(failure != nullptr ? failure->message : ""));
+  }
+  g_clear_error(&failure);
+  // The answer may ask anew or destroy the owner: nothing of this lookup is
+  // used after it.
+  const Answer answer = std::move(lookup->answer);
+  lookup.reset();
+  answer(std::move(route), error);
+}

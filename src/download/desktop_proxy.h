@@ -1,0 +1,43 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include <wx/string.h>
+
+#include "download/proxy_route.h"
+
+typedef struct _GObject GObject;
+typedef struct _GAsyncResult GAsyncResult;
+
+// Which proxy the desktop's settings name for an address, as GLib's default
+// proxy resolver reads them (GNOME's settings through GSettings, others
+// through libproxy). The resolver answers on a thread of its own, so the
+// GUI never waits for it.
+class DesktopProxy {
+ public:
+  // The route, or none and why (no reason when the lookup was cancelled).
+  using Answer = std::function<void(std::optional<ProxyRoute> route, const wxString& error)>;
+
+  DesktopProxy() = default;
+  // A pending lookup is cancelled and its answer never comes.
+  ~DesktopProxy();
+
+  DesktopProxy(const DesktopProxy&) = delete;
+  DesktopProxy& operator=(const DesktopProxy&) = delete;
+
+  // Asks for the proxy of `url`; `answer` comes once, later, on the GUI
+  // thread. A lookup still pending is cancelled first.
+  void Ask(const wxString& url, Answer answer);
+  // Ends a pending lookup: its answer comes with no route and no reason.
+  void Cancel();
+
+  // Whether the environment names a proxy for HTTPS: libcurl follows it
+  // itself, and the environment is the user's word for this program.
+  static bool EnvironmentNamesProxy();
+
+ private:
+  struct Lookup;
+  static void OnLookedUp(GObject* resolver, GAsyncResult* result, void* data);
+
+  Lookup* pending_ = nullptr;
+};
