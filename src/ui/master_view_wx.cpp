@@ -17,6 +17,7 @@
 #include "build_settings.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
+#include "ui/accessible.h"
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
 #include "ui/qvwidgets.h"
@@ -33,13 +34,27 @@ constexpr int kBorder = 10;
 constexpr int kSideFlags = wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM;
 
 // A self-drawn link in the font of the text above it, so that it differs
-// from the text only by its colour.
-wxGenericHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& label, const wxString& url,
-                                 const wxWindow* fontSource) {
-  auto* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url, wxDefaultPosition, wxDefaultSize,
+// from the text only by its colour; readers meet a link named by its text
+// (without the mark before it) that says where it leads.
+wxGenericHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& text, const wxString& url,
+                                 const wxWindow* fontSource, const wxString& mark = wxString()) {
+  auto* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, mark + text, url, wxDefaultPosition, wxDefaultSize,
                                           wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER);
   link->SetFont(fontSource->GetFont());
+  SetAccessibleRole(link, AccessibleRole::Link);
+  SetAccessibleName(link, text);
+  SetAccessibleDescription(link, url);
   return link;
+}
+
+// A label and its entry, one row of the grid.
+wxTextCtrl* AddEntry(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label) {
+  auto* labelText = new qv::StaticText(parent, label, kFontSize, 0);
+  auto* entry = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+  LabelControl(entry, labelText);
+  grid->Add(labelText);
+  grid->Add(entry, 0, wxEXPAND, 0);
+  return entry;
 }
 
 }  // namespace
@@ -70,6 +85,7 @@ void MasterFrameWx::BuildLayout() {
                          "\n";
   messageArea_ = new qv::TextCtrl(panel_, intro, wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2,
                                   kFontSize);
+  SetAccessibleName(messageArea_, _("Messages"));
   outer->Add(messageArea_, 1, kSideFlags, kBorder);
 
   actionButton_ = new wxButton(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
@@ -89,12 +105,8 @@ wxSizer* MasterFrameWx::BuildLeftColumn() {
 
   auto* grid = new wxFlexGridSizer(2, 5, 10);
   grid->AddGrowableCol(1, 2);
-  grid->Add(new qv::StaticText(panel_, _("Name:"), kFontSize, 0));
-  nameEntry_ = new wxTextCtrl(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
-  grid->Add(nameEntry_, 0, wxEXPAND, 0);
-  grid->Add(new qv::StaticText(panel_, _("Email:"), kFontSize, 0));
-  emailEntry_ = new wxTextCtrl(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
-  grid->Add(emailEntry_, 0, wxEXPAND, 0);
+  nameEntry_ = AddEntry(panel_, grid, _("Name:"));
+  emailEntry_ = AddEntry(panel_, grid, _("Email:"));
   nameEntry_->Bind(wxEVT_TEXT, &MasterFrameWx::OnCredentialsChanged, this);
   emailEntry_->Bind(wxEVT_TEXT, &MasterFrameWx::OnCredentialsChanged, this);
   column->Add(grid, 0, kSideFlags, kBorder);
@@ -120,11 +132,11 @@ wxSizer* MasterFrameWx::BuildLeftColumn() {
   auto* agreement = new wxBoxSizer(wxVERTICAL);
   agreementText_ = new qv::StaticText(panel_, ComposeAgreement(_("Start installation")), kFontSize, 0);
   agreement->Add(agreementText_);
-  agreement->Add(MakeLink(panel_, Bullet() + _("Data Processing Policy"), HttpsAddress(QV_HOST_SITE, "/privacy-policy"),
-                          agreementText_),
+  agreement->Add(MakeLink(panel_, _("Data Processing Policy"), HttpsAddress(QV_HOST_SITE, "/privacy-policy"),
+                          agreementText_, Bullet()),
                  0, wxLEFT, kBorder);
-  agreement->Add(MakeLink(panel_, Bullet() + _("Terms of the License Agreement"),
-                          HttpsAddress(QV_HOST_SITE, "/download?pid=1417"), agreementText_),
+  agreement->Add(MakeLink(panel_, _("Terms of the License Agreement"), HttpsAddress(QV_HOST_SITE, "/download?pid=1417"),
+                          agreementText_, Bullet()),
                  0, wxLEFT, kBorder);
   column->Add(agreement, 0, kSideFlags, kBorder);
 
@@ -142,6 +154,7 @@ wxSizer* MasterFrameWx::BuildRightColumn() {
   column->Add(progressPanel_, 0, kSideFlags, kBorder);
   column->AddSpacer(kBorder);
   progressBar_ = new wxGauge(panel_, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+  SetAccessibleName(progressBar_, _("Progress"));
   column->Add(progressBar_, 0, kSideFlags, kBorder);
   // Its height is kept while it is empty, so that nothing moves when a
   // download starts.
@@ -276,6 +289,8 @@ void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx:
   actionButton_->SetLabel(label);
   actionButton_->Bind(wxEVT_BUTTON, handler, this);
   actionButton_->Show();
+  // What the user is asked now is where the keyboard and a screen reader go.
+  actionButton_->SetFocus();
 }
 
 void MasterFrameWx::HideActionButton() {

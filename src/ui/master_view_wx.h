@@ -51,8 +51,8 @@ class MasterFrameWx : public wxFrame {
   void ApplyReinstallLabels();
   wxString ComposeAgreement(const wxString& buttonLabel) const;
   void ShowColouredMessage(const wxColour& colour, const wxString& text, bool newLine);
-  // Shows the action button with a label and a handler, growing the window
-  // when the button would not fit.
+  // Shows the action button with a label and a handler, and gives it the
+  // focus, growing the window when the button would not fit.
   void ShowActionButton(const wxString& label, void (MasterFrameWx::*handler)(wxCommandEvent&));
   void HideActionButton();
   void MakeRoomForActionButton();

@@ -3,6 +3,7 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include "ui/accessible.h"
 #include "ui/stage_state_view.h"
 #include "ui/window_vocabulary.h"
 
@@ -15,6 +16,8 @@ ProgressPanel::ProgressPanel(wxWindow* parent)
     sizer->Add(row, 0, wxEXPAND | wxALL, 10);
   }
   SetSizer(sizer);
+  SetAccessibleRole(this, AccessibleRole::List);
+  SetAccessibleName(this, _("Installation steps"));
 }
 
 ProgressPanel::~ProgressPanel() = default;

@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
 
+#include "ui/accessible.h"
 #include "ui/qv_text_ctrl.h"
 
 namespace qv {
@@ -25,6 +26,7 @@ DetailsDialog::DetailsDialog(wxWindow* parent, const wxString& title, const wxSt
       text_(new TextCtrl(this, wxString(), wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxTE_DONTWRAP, 12)) {
   text_->SetFont(wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(),
                         wxFONTENCODING_DEFAULT));
+  SetAccessibleName(text_, title);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(text_, 1, wxEXPAND | wxALL, 10);
   sizer->Add(BuildButtons(), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

@@ -3,10 +3,12 @@
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
+#include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
+#include "ui/accessible.h"
 #include "ui/qv_static_text.h"
 #include "ui/window_vocabulary.h"
 
@@ -37,12 +39,17 @@ wxColour CircleColour(StageState state, const wxColour& background) {
 }  // namespace
 
 StageStateView::StageStateView(wxWindow* parent, const wxString& name)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr) {
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr), name_(name) {
+  // The override below came too late for the window's creation, which asked
+  // already whether the widget takes the focus.
+  SetCanFocus(false);
+  SetAccessibleRole(this, AccessibleRole::ListItem);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   for (StageState state : kRowStates) {
     auto* circle = new wxStaticBitmap(this, wxID_ANY, DrawCircle(state), wxDefaultPosition, wxDefaultSize, 0,
                                       wxStaticBitmapNameStr);
     circles_[static_cast<size_t>(state)] = circle;
+    SetAccessibleName(circle, wxGetTranslation(kStateWords[static_cast<size_t>(state)]));
     sizer->Add(circle, 0, wxALIGN_CENTER | wxLEFT, 10);
   }
   label_ = new qv::StaticText(this, name, 12, 0);
@@ -62,6 +69,9 @@ void StageStateView::SetState(StageState state) {
 void StageStateView::ShowOnly(StageState state) {
   for (StageState each : kRowStates) circles_[static_cast<size_t>(each)]->Show(each == state);
   label_->Enable(state != StageState::Pending);
+  const wxString words = wxGetTranslation(kStateWords[static_cast<size_t>(state)]);
+  SetAccessibleName(this, name_ + ": " + words);
+  SetAccessibleDescription(this, words);
 }
 
 wxBitmap StageStateView::DrawCircle(StageState state) const {

@@ -31,6 +31,11 @@ inline constexpr std::array<StageRow, 6> kStageRows = {{
 inline constexpr std::array<StageState, 4> kRowStates = {StageState::Pending, StageState::InProgress,
                                                          StageState::Succeeded, StageState::Failed};
 
+// A row's state in words, for those who do not see its circle's colour
+// (catalog keys), indexed by the state.
+inline constexpr std::array<const char*, 4> kStateWords = {wxTRANSLATE("waiting"), wxTRANSLATE("in progress"),
+                                                           wxTRANSLATE("succeeded"), wxTRANSLATE("failed")};
+
 // The colours of the message log's success and error lines; other lines
 // keep the control's own text colour.
 inline wxColour SuccessColour() { return wxColour(0, 128, 0); }

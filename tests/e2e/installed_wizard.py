@@ -10,6 +10,12 @@ and polkitd. Run inside `run_in_sandbox.sh --demo --prepare`:
     installed_wizard.py demo        a whole run with a summary of it
     installed_wizard.py interactive the installed wizard, for a person to use
 
+The case `accessible` reads the window as a screen reader does, through
+the accessibility bus: every control's name and role, each stage row's
+state in words through a run, and the order in which the keyboard reaches
+the controls. That run is driven by the keyboard alone, once the window has
+the focus as a window manager gives it.
+
 The run is driven from outside with real mouse and keyboard input (xdotool,
 through XTest); the accessibility bus tells where the controls are and
 whether a control is enabled, as a person sees it. In the prepare phase
@@ -165,7 +171,30 @@ class Wizard:
 
     def type_into(self, control, text):
         self.click(control)
+        self.type_text(text)
+
+    def focused(self):
+        found = [c for c in self.all_nodes() if c.getState().contains(self.atspi.STATE_FOCUSED)]
+        return (found[0].getRoleName(), found[0].name) if found else None
+
+    def all_nodes(self):
+        nodes = []
+
+        def walk(node):
+            for child in node:
+                if child is not None:
+                    nodes.append(child)
+                    walk(child)
+        walk(self.frame)
+        return nodes
+
+    def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
+
+    def keys(self, *keys):
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.2)
 
     def log_text(self):
         texts = [t for t in self.controls("text") if not t.getState().contains(self.atspi.STATE_EDITABLE)]
@@ -255,6 +284,7 @@ class Case:
 
 
 CASES = {c.name: c for c in [
+    Case("accessible", "Nothing", lambda: polkit_rules("install.sh", "NO")),
     Case("success", "Yandex Browser"),
     Case("refused", "Yandex Browser", lambda: polkit_rules("install.sh", "NO")),
     Case("dismissed", "Yandex Browser", lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
@@ -270,6 +300,133 @@ def prepare(case):
     subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
     if case.prepare:
         case.prepare()
+
+
+# What a reader meets on the window, in the order the keyboard reaches it
+# from the name entry on; `*` names the link's address.
+SITE = "https://" + os.environ.get("QV_HOST_SITE", "")
+KEYBOARD_ORDER = [
+    ("text", "Name"), ("text", "Email"), ("link", "See which web-resources require GOST-TLS"),
+    ("radio button", "Yandex Browser"), ("link", "Data Processing Policy"),
+    ("link", "Terms of the License Agreement"), ("push button", "Start installation"),
+]
+ALSO_SHOWN = [("radio button", "Nothing"), ("radio button", "Falkett"), ("list", "Installation steps"),
+              ("progress bar", "Progress"), ("text", "Messages")]
+LINKS = {"Data Processing Policy": SITE + "/privacy-policy",
+         "Terms of the License Agreement": SITE + "/download?pid=1417"}
+STAGE_ROWS = ["Download Quenvar CSP", "Integrity check", "Quenvar CSP + CAdES installation", "Download browser",
+              "Install browser", "CAdES plug-in test"]
+
+
+class RowWatch:
+    """What a screen reader hears of the stage rows: each change of a row's
+    name, as the accessibility bus announces it."""
+
+    def __init__(self, wizard):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.atspi = wizard.atspi
+        self.seen = {}
+        self.atspi.Registry.registerEventListener(self.on_name, "object:property-change:accessible-name")
+
+    def on_name(self, event):
+        name = event.any_data if isinstance(event.any_data, str) else ""
+        row, _, state = name.rpartition(": ")
+        if row in STAGE_ROWS:
+            states = self.seen.setdefault(row, [])
+            if not states or states[-1] != state:
+                states.append(state)
+
+    def pump(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if not self.context.iteration(False):
+                time.sleep(0.01)
+
+    def stop(self):
+        self.atspi.Registry.deregisterEventListener(self.on_name, "object:property-change:accessible-name")
+
+
+def accessible_run(artifacts, prefix):
+    """Reads the window, then runs it by the keyboard to its end, following
+    the stage rows as a reader would."""
+    wizard = Wizard(artifacts, prefix)
+    outcome = {}
+    try:
+        nodes = wizard.all_nodes()
+        outcome["shown"] = [(n.getRoleName(), n.name, n.description) for n in nodes if wizard.shown(n)]
+        outcome["unnamed"] = [n.getRoleName() for n in nodes if wizard.shown(n) and not n.name and
+                              n.getState().contains(wizard.atspi.STATE_FOCUSABLE)]
+        subprocess.run(["xdotool", "windowfocus", "--sync", wizard.window], check=True)
+        wizard.wait_for(lambda: wizard.focused() == KEYBOARD_ORDER[0], 10, "the focus in the name entry")
+        order = [wizard.focused()]
+        wizard.type_text("Anna Petrova")
+        wizard.keys("Tab")
+        order.append(wizard.focused())
+        wizard.type_text("anna@example.org")
+        for _ in KEYBOARD_ORDER[2:]:
+            wizard.keys("Tab")
+            order.append(wizard.focused())
+        # Back to the browsers: the arrow keys move among them, the space bar
+        # chooses.
+        wizard.keys("shift+Tab", "shift+Tab", "shift+Tab", "Left", "space")
+        outcome["chosen"] = [(r.name, r.getState().contains(wizard.atspi.STATE_CHECKED))
+                             for r in wizard.controls("radio button")
+                             if r.getState().contains(wizard.atspi.STATE_FOCUSED)]
+        wizard.keys("Tab", "Tab", "Tab")
+        outcome["order"] = order
+        watch = RowWatch(wizard)
+        wizard.keys("space")
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline and wizard.button((DETAILS,)) is None:
+            watch.pump(0.1)
+            if wizard.button((CONFIRM,)) is not None:
+                # The question of the partial check takes the focus; the space
+                # bar answers it.
+                outcome["asked"] = wizard.wait_for(wizard.focused, 5, "the focus on the question")
+                wizard.keys("space")
+        watch.pump(0.5)
+        watch.stop()
+        outcome["states"] = watch.seen
+        outcome["end"] = [(n.getRoleName(), n.name) for n in wizard.all_nodes() if wizard.shown(n)]
+        wizard.shot("end")
+        outcome["exit"] = wizard.close()
+    finally:
+        if wizard.process.poll() is None:
+            wizard.process.kill()
+    outcome["stderr"] = read(wizard.stderr_path)
+    return outcome
+
+
+def check_accessible(outcome):
+    checks = Checks()
+    expect = checks.expect
+    shown = {(role, name) for role, name, _ in outcome["shown"]}
+    for control in KEYBOARD_ORDER + ALSO_SHOWN:
+        expect(f"the window shows {control}", control in shown, sorted(shown))
+    expect("every control that takes the focus has a name", not outcome["unnamed"], outcome["unnamed"])
+    for name, address in LINKS.items():
+        expect(f"the link {name} says where it leads", ("link", name, address) in outcome["shown"], outcome["shown"])
+    rows = [name for role, name, _ in outcome["shown"] if role == "list item"]
+    expect("each stage row says its state in words", rows == [f"{row}: waiting" for row in STAGE_ROWS], rows)
+    expect("the keyboard reaches the controls in the window's order", outcome["order"] == KEYBOARD_ORDER,
+           outcome["order"])
+    expect("the keys choose among the browsers", outcome["chosen"] == [("Nothing", True)],
+           outcome["chosen"])
+    states = outcome["states"]
+    shown_rows = {row: states.get(row) for row in STAGE_ROWS if "browser" not in row}
+    expect("the rows said each step of the run", shown_rows == {
+        "Download Quenvar CSP": ["waiting", "in progress", "succeeded"],
+        "Integrity check": ["waiting", "in progress", "succeeded"],
+        "Quenvar CSP + CAdES installation": ["waiting", "in progress", "failed"],
+        "CAdES plug-in test": ["waiting"]}, states)
+    expect("the question of the partial check has the focus", outcome.get("asked") == ("push button", CONFIRM),
+           outcome.get("asked"))
+    expect("the details are offered by name", ("push button", DETAILS) in outcome["end"], outcome["end"])
+    expect("the wizard ended cleanly", outcome["exit"] == 0, f"exit {outcome['exit']}")
+    expect("no assertion in the diagnostics", "assert" not in outcome["stderr"].lower(), outcome["stderr"])
+    log(f"{checks.passed} passed, {checks.failed} failed")
+    return checks.failed == 0
 
 
 def whole_run(case, artifacts, prefix):
@@ -381,6 +538,8 @@ def main():
     if mode == "interactive":
         wizard = Wizard(artifacts, "interactive-")
         return wizard.process.wait()
+    if case.name == "accessible":
+        return 0 if check_accessible(accessible_run(artifacts, "installed-accessible-")) else 1
     outcome = whole_run(case, artifacts, "installed-" + case.name + "-" if mode == "test" else "demo-")
     if mode == "demo":
         log(summary(outcome))
