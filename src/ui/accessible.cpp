@@ -42,8 +42,9 @@ void SetAccessibleRole(wxWindow* window, AccessibleRole role) {
 
 void LabelControl(wxWindow* control, wxWindow* label) {
   wxString name = label->GetLabel();
-  name.Trim().EndsWith(":", &name);
-  SetAccessibleName(control, name.Trim());
+  name.Trim();
+  if (name.EndsWith(":")) name.RemoveLast().Trim();
+  SetAccessibleName(control, name);
   AtkObject* controlObject = AccessibleOf(control);
   AtkObject* labelObject = AccessibleOf(label);
   atk_object_add_relationship(controlObject, ATK_RELATION_LABELLED_BY, labelObject);

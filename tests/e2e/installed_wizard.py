@@ -139,17 +139,7 @@ class Wizard:
         return None
 
     def controls(self, role):
-        found = []
-
-        def walk(node):
-            for child in node:
-                if child is None:
-                    continue
-                if child.getRoleName() == role:
-                    found.append(child)
-                walk(child)
-        walk(self.frame)
-        return found
+        return [node for node in self.all_nodes() if node.getRoleName() == role]
 
     def button(self, names):
         for button in self.controls("push button"):
@@ -303,7 +293,7 @@ def prepare(case):
 
 
 # What a reader meets on the window, in the order the keyboard reaches it
-# from the name entry on; `*` names the link's address.
+# from the name entry on, and what else it shows.
 SITE = "https://" + os.environ.get("QV_HOST_SITE", "")
 KEYBOARD_ORDER = [
     ("text", "Name"), ("text", "Email"), ("link", "See which web-resources require GOST-TLS"),
