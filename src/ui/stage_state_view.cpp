@@ -39,7 +39,7 @@ wxColour CircleColour(StageState state, const wxColour& background) {
 }  // namespace
 
 StageStateView::StageStateView(wxWindow* parent, const wxString& name)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr), name_(name) {
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr) {
   // The override below came too late for the window's creation, which asked
   // already whether the widget takes the focus.
   SetCanFocus(false);
@@ -70,7 +70,7 @@ void StageStateView::ShowOnly(StageState state) {
   for (StageState each : kRowStates) circles_[static_cast<size_t>(each)]->Show(each == state);
   label_->Enable(state != StageState::Pending);
   const wxString words = wxGetTranslation(kStateWords[static_cast<size_t>(state)]);
-  SetAccessibleName(this, name_ + ": " + words);
+  SetAccessibleName(this, label_->GetLabel() + ": " + words);
   SetAccessibleDescription(this, words);
 }
 

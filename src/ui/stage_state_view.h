@@ -32,5 +32,4 @@ class StageStateView : public wxWindow {
   // Indexed by StageState: Pending, InProgress, Succeeded, Failed.
   std::array<wxStaticBitmap*, 4> circles_{};
   qv::StaticText* label_;
-  wxString name_;
 };
