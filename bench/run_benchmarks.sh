@@ -3,8 +3,8 @@
 # side with its reference in one run, inside the test sandbox: downloads
 # against nginx serving files over TLS on loopback, start-up against the
 # wizard's window with no logic and against a bare frame, memory against the
-# bare frame (under Xvfb when there is no
-# display), the capture of an installation's output against cat.
+# bare frame (on a private Xvfb), the capture of an installation's output
+# against cat.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -13,7 +13,7 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   . "$root/scripts/common.sh"
   qv_build normal >/dev/null
   trap qv_stop_display EXIT
-  qv_ensure_display
+  qv_private_display
   # The peak memory of a whole run, from the demo: the installed wizard
   # driven through one run in a sandbox of its own.
   qv_make_deb

@@ -26,7 +26,7 @@ PACKAGES=(
   libgtest-dev
   xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
   at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
-  util-linux iproute2 procps nginx-light curl bc shellcheck glib-networking tinyproxy-bin
+  patch util-linux iproute2 procps nginx-light curl bc shellcheck glib-networking tinyproxy-bin
   desktop-file-utils appstream lintian rpm
   fonts-dejavu-core librsvg2-bin locales
 )
@@ -77,13 +77,20 @@ fetch_sources() {
   (cd "$work/src" && apt-get "${opts[@]}" source --download-only -qq wxwidgets3.2 >&2)
 }
 
-# Unpacks the upstream tarball (the Debian patches are packaging matters).
+# Our own fixes to wx, applied over the upstream sources.
+WX_PATCHES=("$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"/wx-patches/*.patch)
+
+# Unpacks the upstream tarball (the Debian patches are packaging matters)
+# and applies our own patches.
 unpack_sources() {
-  local work=$1 orig
+  local work=$1 orig patch
   orig=$(ls "$work"/src/wxwidgets3.2_*.orig.tar.* | head -n 1)
   rm -rf "$work/wx"
   mkdir -p "$work/wx"
   tar -xf "$orig" -C "$work/wx" --strip-components=1
+  for patch in "${WX_PATCHES[@]}"; do
+    patch -d "$work/wx" -p1 --quiet --forward <"$patch"
+  done
 }
 
 source_version() {
@@ -96,8 +103,10 @@ version_ok() {
   [ "$(printf '%s\n%s\n' "$WX_MIN_VERSION" "$1" | sort -V | head -n 1)" = "$WX_MIN_VERSION" ]
 }
 
+# A build is known by its options and the patches it carries, so a cached
+# build without a newer patch is not taken for one with it.
 options_key() {
-  printf '%s\n' "${WX_OPTIONS[@]}" | sha256sum | cut -c1-12
+  { printf '%s\n' "${WX_OPTIONS[@]}"; cat "${WX_PATCHES[@]}"; } | sha256sum | cut -c1-12
 }
 
 prefix_is_good() {
@@ -147,10 +156,14 @@ polkit_layer() {
       mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper$dir,workdir=$layer/work$dir" "$dir"
     done
     mount -t tmpfs tmpfs /run
+    # Maintainer scripts may not start services here.
+    printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d
+    chmod 755 /usr/sbin/policy-rc.d
     export DEBIAN_FRONTEND=noninteractive
     apt=(apt-get -y -qq -o "Dir::Cache::archives=$debs" -o APT::Sandbox::User=root)
     "${apt[@]}" install --no-install-recommends "$@" >/dev/null 2>&1 ||
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
+    rm /usr/sbin/policy-rc.d
   ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "${POLKIT_PACKAGES[@]}"
   # Caches that the sandbox has no use for: each sandbox copies the layer's
   # /var, which lies inside the /var it covers.

@@ -1,4 +1,5 @@
-# Shared by the project's scripts: bootstrap, build, and a display to run on.
+# Shared by the project's scripts: bootstrap, build, packages, and a private
+# display to drive the wizard on.
 # shellcheck shell=bash
 
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,12 +40,13 @@ qv_export_hosts() {
   done
 }
 
-# Makes the .deb of the normal build and points QV_PACKAGE at it.
+# Makes the .deb of the normal build and points QV_PACKAGE at it; the build
+# names the file.
 qv_make_deb() {
-  local build=$QV_ROOT/build/normal version
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  local build=$QV_ROOT/build/normal
   cpack -G DEB -B "$build/packages" --config "$build/CPackConfig.cmake" >/dev/null
-  export QV_PACKAGE=$build/packages/quenvar-master_${version}_amd64.deb
+  QV_PACKAGE=$build/packages/$(<"$build/packaging/deb-file-name")
+  export QV_PACKAGE
 }
 
 # The installed wizard on the user's desk in a sandbox of its own, in one of
@@ -54,18 +56,21 @@ qv_installed_wizard() {
     "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
 }
 
-# Makes sure a display is there: the caller's, or a private Xvfb started for
-# this script and stopped when it ends.
-qv_ensure_display() {
+# Whether DISPLAY names a display that answers.
+qv_has_display() {
+  [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1
+}
+
+# Starts a private Xvfb for this script and points DISPLAY at it, whatever
+# the caller's DISPLAY says: the tests and the demo drive windows with
+# synthetic clicks and keys, which on a person's own display would land in
+# whatever window has the focus. qv_stop_display stops it.
+qv_private_display() {
   export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-}" ]; then
     XDG_RUNTIME_DIR=$(mktemp -d /tmp/qvruntime.XXXXXX)
     chmod 700 "$XDG_RUNTIME_DIR"
     export XDG_RUNTIME_DIR
-  fi
-  if [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; then
-    QV_OWN_DISPLAY=0
-    return 0
   fi
   local fifo number
   fifo=$(mktemp -u /tmp/qvxvfb.XXXXXX)
@@ -74,13 +79,16 @@ qv_ensure_display() {
   # connections that arrive meanwhile, as a short-lived xdotool's successor.
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   QV_XVFB_PID=$!
-  read -r number <"$fifo"
+  read -r number <"$fifo" || true
   rm -f "$fifo"
+  [ -n "$number" ] || { echo "${0##*/}: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
-  QV_OWN_DISPLAY=1
+  # The caller's cookie belongs to the caller's display; the sandbox would
+  # hand it on to its user.
+  unset XAUTHORITY
 }
 
 qv_stop_display() {
-  [ "${QV_OWN_DISPLAY:-0}" = 1 ] && kill "$QV_XVFB_PID" 2>/dev/null
+  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
   return 0
 }

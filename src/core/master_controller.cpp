@@ -3,6 +3,7 @@
 #include <wx/intl.h>
 
 #include "core/master_model.h"
+#include "core/outside_text.h"
 #include "ui/master_view_wx.h"
 
 namespace {
@@ -79,9 +80,13 @@ void MasterController::OnDownloadSucceeded() {
   if (IsClosed()) return;
   StopProgressTimer();
   if (stage_ == Stage::CspDownload) {
-    view_->ShowMessage(_("Downloaded Quenvar CSP ") + version_ + _(" distribution: ") + archivePath_,
-                       true);
-    view_->ShowMessage(_("Verifying integrity with command:\n") + "\"" + integrityData_ + "\"", true);
+    // The server's texts, with any character that would hide or reorder
+    // what the user reads written out.
+    view_->ShowMessage(
+        _("Downloaded Quenvar CSP ") + WithHiddenCharactersShown(version_) + _(" distribution: ") + archivePath_,
+        true);
+    view_->ShowMessage(
+        _("Verifying integrity with command:\n") + "\"" + WithHiddenCharactersShown(integrityData_) + "\"", true);
     useInstalledVerifier_ = true;
   } else if (stage_ == Stage::BrowserDownload) {
     view_->ShowMessage(_("Browser was successfully downloaded"), true);
@@ -101,7 +106,7 @@ void MasterController::OnDownloadFailed(const wxString& message) {
   FinishStep(false);
 }
 
-void MasterController::OnIntegrityStatus(IntegrityStatus status) {
+void MasterController::OnIntegrityStatus(IntegrityStatus status, const wxString& reason) {
   if (IsClosed()) return;
   switch (status) {
     case IntegrityStatus::Running:
@@ -122,16 +127,20 @@ void MasterController::OnIntegrityStatus(IntegrityStatus status) {
       return;
     case IntegrityStatus::Failed:
       if (useInstalledVerifier_) {
-        view_->ShowMessage(_("Integrity check with installed qvverify failed."), true);
+        view_->ShowMessage(reason.empty() ? _("Integrity check with installed qvverify failed.") : reason, true);
         FallBackToShippedVerifier();
       } else {
         DisplayCurrentStage(StageState::Failed, 0.0);
-        view_->ShowErrorMessage(_("Downloaded file is corrupted."), true);
+        view_->ShowErrorMessage(reason.empty() ? _("Downloaded file is corrupted.") : reason, true);
         SetNextState(StageState::Failed);
       }
       return;
     case IntegrityStatus::LaunchFailed:
-      if (useInstalledVerifier_) {
+      // A command refused as it is would be refused by either copy.
+      if (!reason.empty()) {
+        view_->ShowErrorMessage(reason, true);
+        FinishStep(false);
+      } else if (useInstalledVerifier_) {
         view_->ShowMessage(_("Failed to find previously installed qvverify."), true);
         FallBackToShippedVerifier();
       } else {

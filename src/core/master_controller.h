@@ -43,7 +43,8 @@ class MasterController : public wxEvtHandler {
   BrowserOption GetBrowserChoice() const;
   void OnDownloadSucceeded();
   void OnDownloadFailed(const wxString& message);
-  void OnIntegrityStatus(IntegrityStatus status);
+  // `reason`, when given, says why a check failed better than the status.
+  void OnIntegrityStatus(IntegrityStatus status, const wxString& reason = wxString());
   void OnInstallationFinished(InstallStatus status, const wxString& details);
   void OnBrowserStatus(bool found, const wxString& message);
 

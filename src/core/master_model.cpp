@@ -117,7 +117,9 @@ void MasterModel::VerifyIntegrity(const wxString& archivePath, const wxString& i
   integrityVerifier_.VerifyDistr(dir, archivePath, integrityData);
 }
 
-void MasterModel::OnIntegrityStatus(IntegrityStatus status) { controller_->OnIntegrityStatus(status); }
+void MasterModel::OnIntegrityStatus(IntegrityStatus status) {
+  controller_->OnIntegrityStatus(status, integrityVerifier_.GetFailureText());
+}
 
 void MasterModel::InstallCsp(const wxString& archivePath) {
   // The archive lies where the user's own programs may write: one that has

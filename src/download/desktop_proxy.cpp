@@ -27,21 +27,36 @@ std::optional<ProxyRoute> FirstRoute(char** proxies, wxString* error) {
 
 }  // namespace
 
-DesktopProxy::~DesktopProxy() {
-  if (pending_ == nullptr) return;
-  pending_->owner = nullptr;
-  g_cancellable_cancel(pending_->cancellable);
-}
+DesktopProxy::~DesktopProxy() { Drop(); }
 
 void DesktopProxy::Ask(const wxString& url, Answer answer) {
-  Cancel();
+  Drop();
   pending_ = new Lookup{this, std::move(answer)};
   g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), url.utf8_str(), pending_->cancellable,
                                 &DesktopProxy::OnLookedUp, pending_);
+  deadlineTimer_.StartOnce(static_cast<int>(deadline_.count()));
 }
 
 void DesktopProxy::Cancel() {
   if (pending_ != nullptr) g_cancellable_cancel(pending_->cancellable);
+}
+
+void DesktopProxy::Drop() {
+  deadlineTimer_.Stop();
+  if (pending_ == nullptr) return;
+  // The lookup lives on until GLib calls back; it then finds no owner.
+  pending_->owner = nullptr;
+  g_cancellable_cancel(pending_->cancellable);
+  pending_ = nullptr;
+}
+
+void DesktopProxy::OnDeadline() {
+  if (pending_ == nullptr) return;
+  const Answer answer = std::move(pending_->answer);
+  Drop();
+  answer(std::nullopt,
+         wxString::Format(_("The desktop's proxy settings gave no answer within %lld seconds."),
+                          static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(deadline_).count())));
 }
 
 bool DesktopProxy::EnvironmentNamesProxy() {
@@ -62,7 +77,8 @@ void DesktopProxy::OnLookedUp(GObject* resolver, GAsyncResult* result, void* dat
     g_clear_error(&failure);
     return;
   }
-  if (lookup->owner->pending_ == lookup.get()) lookup->owner->pending_ = nullptr;
+  lookup->owner->deadlineTimer_.Stop();
+  lookup->owner->pending_ = nullptr;
   std::optional<ProxyRoute> route;
   wxString error;
   if (proxies && proxies.get()[0] != nullptr) {

@@ -1,8 +1,10 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "download/proxy_route.h"
 
@@ -26,10 +28,13 @@ class DesktopProxy {
   DesktopProxy& operator=(const DesktopProxy&) = delete;
 
   // Asks for the proxy of `url`; `answer` comes once, later, on the GUI
-  // thread. A lookup still pending is cancelled first.
+  // thread. A lookup still pending is dropped first: its answer never comes.
   void Ask(const wxString& url, Answer answer);
   // Ends a pending lookup: its answer comes with no route and no reason.
   void Cancel();
+  // How long the resolver may take before the lookup fails (half a minute
+  // unless a test shortens it).
+  void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
   // Whether the environment names a proxy for HTTPS: libcurl follows it
   // itself, and the environment is the user's word for this program.
@@ -37,7 +42,22 @@ class DesktopProxy {
 
  private:
   struct Lookup;
+  // Ends the lookup when the resolver has not answered in time.
+  class Deadline : public wxTimer {
+   public:
+    explicit Deadline(DesktopProxy* owner) : owner_(owner) {}
+    void Notify() override { owner_->OnDeadline(); }
+
+   private:
+    DesktopProxy* owner_;
+  };
+
   static void OnLookedUp(GObject* resolver, GAsyncResult* result, void* data);
+  // Forgets the pending lookup, whose answer is then never given.
+  void Drop();
+  void OnDeadline();
 
   Lookup* pending_ = nullptr;
+  Deadline deadlineTimer_{this};
+  std::chrono::milliseconds deadline_{std::chrono::seconds(30)};
 };

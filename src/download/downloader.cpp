@@ -12,6 +12,7 @@
 #include <wx/uri.h>
 
 #include "core/master_model.h"
+#include "core/outside_text.h"
 #include "download/proxy_route.h"
 #include "download/request_relay.h"
 
@@ -31,11 +32,12 @@ constexpr char kAstraCipherList[] =
     "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
     "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
 
-// Sets one libcurl option on the transfer behind a request.
+// Sets one libcurl option on the transfer behind a request; false when
+// libcurl did not take it.
 template <class Value>
-void SetCurlOption(wxWebRequest& request, CURLoption option, Value value) {
+bool SetCurlOption(wxWebRequest& request, CURLoption option, Value value) {
   auto* curl = static_cast<CURL*>(request.GetNativeHandle());
-  if (curl != nullptr) curl_easy_setopt(curl, option, value);
+  return curl != nullptr && curl_easy_setopt(curl, option, value) == CURLE_OK;
 }
 
 // libcurl's default of 16 KiB a read makes large downloads markedly slower
@@ -50,10 +52,22 @@ void GuardCurlSuites(wxWebRequest& request) {
 }
 
 // Neither the service's answer nor a link it gives, nor a redirect, may
-// leave HTTPS: the credentials and the files travel only so.
-void RestrictToHttps(wxWebRequest& request) {
-  SetCurlOption(request, CURLOPT_PROTOCOLS_STR, "https");
-  SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+// leave HTTPS: the credentials and the files travel only so. False when
+// libcurl took neither form of the limit.
+bool RestrictToHttps(wxWebRequest& request) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+  if (SetCurlOption(request, CURLOPT_PROTOCOLS_STR, "https") &&
+      SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS_STR, "https"))
+    return true;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  // libcurl before 7.85 knows only the bit masks, which later ones deprecate.
+  return SetCurlOption(request, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) &&
+         SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+#if LIBCURL_VERSION_NUM >= 0x075500
+#pragma GCC diagnostic pop
+#endif
 }
 
 bool IsHttps(const wxString& url) { return wxURI(url).GetScheme().IsSameAs("https", false); }
@@ -62,10 +76,14 @@ wxString NotHttpsText(const wxString& url) {
   return wxString::Format(_("The address %s does not use HTTPS; nothing is sent or fetched over it."), url);
 }
 
-wxString DescribeStatus(const wxWebResponse& response) {
-  // A redirect that was not followed because it leaves HTTPS.
+// A redirect that was not followed because it leaves HTTPS.
+bool RedirectsOffHttps(const wxWebResponse& response) {
   const wxString location = response.GetHeader("Location");
-  if (response.GetStatus() / 100 == 3 && !location.empty() && !IsHttps(location)) return NotHttpsText(location);
+  return response.GetStatus() / 100 == 3 && !location.empty() && !IsHttps(location);
+}
+
+wxString DescribeStatus(const wxWebResponse& response) {
+  if (RedirectsOffHttps(response)) return NotHttpsText(response.GetHeader("Location"));
   return wxString::Format(_("The server answered with HTTP status %d %s."), response.GetStatus(),
                           response.GetStatusText());
 }
@@ -91,14 +109,31 @@ wxString DescribeProxyRefusal(const wxWebRequest& request, const wxString& proxy
   return wxString();
 }
 
-// The transport's own text, or the HTTP status where the transport has none.
+// The transport's own text, or the HTTP status where the transport has none
+// or refused a redirect for leaving HTTPS.
 wxString DescribeFailure(const wxWebRequestEvent& event) {
   const wxString error = event.GetErrorDescription();
   const wxWebResponse& response = event.GetResponse();
   const bool unauthorized = event.GetState() == wxWebRequest::State_Unauthorized;
-  if ((error.empty() || unauthorized) && response.IsOk() && response.GetStatus() != 0)
-    return DescribeStatus(response);
+  const bool answered = response.IsOk() && response.GetStatus() != 0;
+  if (answered && (error.empty() || unauthorized || RedirectsOffHttps(response))) return DescribeStatus(response);
   return error;
+}
+
+wxString IncompleteText(wxFileOffset received, wxFileOffset declared) {
+  return wxString::Format(_("The download was incomplete: %lld of %lld bytes received."),
+                          static_cast<long long>(received), static_cast<long long>(declared));
+}
+
+// A file whose transfer broke off after its headers: how much of the length
+// they declared arrived; empty when they declared none (the transport's text
+// then says what happened).
+wxString DescribeShortBody(const wxWebRequestEvent& event) {
+  const wxWebResponse& response = event.GetResponse();
+  if (event.GetState() != wxWebRequest::State_Failed || !response.IsOk() || response.GetStatus() != kHttpOk)
+    return wxString();
+  const wxFileOffset declared = response.GetContentLength();
+  return declared < 0 ? wxString() : IncompleteText(event.GetRequest().GetBytesReceived(), declared);
 }
 
 // Free space on the file system of a directory, or -1 when unknown.
@@ -109,10 +144,11 @@ wxLongLong FreeSpace(const wxString& dir) {
 
 constexpr size_t kMaxNameBytes = 255;
 
-// A hidden name could stand for one of the user's settings files, and a
-// name the file system cannot hold cannot be stored.
+// A hidden name could stand for one of the user's settings files, a name
+// with characters nobody sees could pass for another, and a name the file
+// system cannot hold cannot be stored.
 bool IsStorableFileName(const wxString& name) {
-  return !name.StartsWith(".") && name.utf8_str().length() <= kMaxNameBytes;
+  return !name.StartsWith(".") && !HasHiddenCharacters(name) && name.utf8_str().length() <= kMaxNameBytes;
 }
 
 // Header values arrive as Latin-1; a name sent in UTF-8, as servers do for
@@ -124,6 +160,18 @@ wxString FromHeaderBytes(const wxString& text) {
   return utf8.empty() ? text : utf8;
 }
 
+// The escapes decoded. wxURI::Unescape ends its result at an escaped NUL
+// ("a.tgz%00.sh" would become "a.tgz"), so each part between NULs is
+// decoded on its own and the NUL kept, for the name to be refused.
+wxString UnescapeKeepingNul(const wxString& text) {
+  wxString decoded;
+  size_t from = 0;
+  for (size_t at = text.find("%00"); at != wxString::npos; at = text.find("%00", from)) {
+    decoded << wxURI::Unescape(text.Mid(from, at - from)) << wxUniChar(0);
+    from = at + 3;
+  }
+  return decoded + wxURI::Unescape(text.Mid(from));
+}
 
 }  // namespace
 
@@ -141,7 +189,7 @@ Downloader::~Downloader() {
 
 wxString Downloader::GetStorageName(const wxString& suggested) {
   const wxString name = FromHeaderBytes(suggested);
-  const wxString unescaped = wxURI::Unescape(name);
+  const wxString unescaped = UnescapeKeepingNul(name);
   const wxString last = wxFileName(unescaped.empty() ? name : unescaped).GetFullName();
   // A last part that names a directory is no file name.
   return last == "." || last == ".." ? wxString() : last;
@@ -232,7 +280,8 @@ bool Downloader::MakeRunDir() {
 
 bool Downloader::HasRoomFor(wxLongLong bytes) const {
   const wxLongLong free = FreeSpace(basePath_);
-  return free < 0 || free >= bytes + kSpaceReserve;
+  // Subtracted, not added: a declared length can be as large as the type.
+  return free < 0 || (free >= kSpaceReserve && free - kSpaceReserve >= bytes);
 }
 
 wxString Downloader::NoRoomText() const {
@@ -284,7 +333,10 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
     model_->OnDownloadFailed(wxString());
     return false;
   }
-  RestrictToHttps(request_);
+  if (!RestrictToHttps(request_)) {
+    Fail(_("The transfer could not be limited to HTTPS, so nothing is sent or fetched."));
+    return false;
+  }
   return true;
 }
 
@@ -339,7 +391,9 @@ bool Downloader::HasCompleted(const wxWebRequestEvent& event) {
 wxString Downloader::FailureText(const wxWebRequestEvent& event) const {
   if (!guardFailure_.empty()) return guardFailure_;
   const wxString refusal = DescribeProxyRefusal(event.GetRequest(), proxyHost_, proxyWithCredentials_);
-  return refusal.empty() ? DescribeFailure(event) : refusal;
+  if (!refusal.empty()) return refusal;
+  const wxString shortBody = DescribeShortBody(event);
+  return shortBody.empty() ? DescribeFailure(event) : shortBody;
 }
 
 void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
@@ -382,8 +436,7 @@ bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {
   const wxFileOffset declared = response.GetContentLength();
   const wxFileOffset received = event.GetRequest().GetBytesReceived();
   if (declared != -1 && declared != received) {
-    *error = wxString::Format(_("The download was incomplete: %lld of %lld bytes received."),
-                              static_cast<long long>(received), static_cast<long long>(declared));
+    *error = IncompleteText(received, declared);
     return false;
   }
   // The toolkit does not say when a write fails; the file's size does.
@@ -398,7 +451,8 @@ bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {
     return false;
   }
   if (!IsStorableFileName(name)) {
-    *error = wxString::Format(_("The server suggested a file name that cannot be used: %s"), name);
+    *error = wxString::Format(_("The server suggested a file name that cannot be used: %s"),
+                              WithHiddenCharactersShown(name));
     return false;
   }
   if (!MakeRunDir()) {

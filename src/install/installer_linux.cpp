@@ -70,7 +70,10 @@ Installer::Installer(MasterModel* model, const wxString& programDir)
     : InstallerBase(model), programDir_(programDir) {}
 
 Installer::~Installer() {
-  if (extractProcess_ != nullptr) extractProcess_->Abandon();
+  if (extractProcess_ == nullptr) return;
+  // tar runs as the user: nothing is lost when it stops, and its files go.
+  extractProcess_->Stop();
+  extractProcess_->Abandon();
 }
 
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {
@@ -108,7 +111,7 @@ bool Installer::Extract(const wxString& archivePath) {
   beforeExtract_ = Listing(workingDir);
   if (extractProcess_ != nullptr) extractProcess_->Abandon();
   extractProcess_ = new ChildProcess(this);
-  return extractProcess_->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) < 1;
+  return extractProcess_->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER) < 1;
 }
 
 void Installer::OnExtractFinished(wxProcessEvent& event) {
@@ -200,6 +203,8 @@ void Installer::Cleanup() {
   // wizard made goes once it has ended, an extraction's files included.
   const wxString dir = wxFileName(unpackedDir_).GetPath(wxPATH_GET_VOLUME);
   const bool extracting = running == extractProcess_;
+  // An extraction is stopped; a command that runs as root is waited for.
+  if (extracting) running->Stop();
   running->WhenEnded([files = ownFiles_, dir, before = beforeExtract_, extracting] {
     RemoveAll(files);
     if (extracting) RemoveAll(Added(dir, before));

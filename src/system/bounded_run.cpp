@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -16,12 +18,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Closes in the child every descriptor above the standard three that would
+// survive the exec: the toolkit's pipes and other children's are opened
+// without close-on-exec, and a probe holding them keeps them open.
+void CloseInheritedDescriptors(posix_spawn_file_actions_t* actions) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    const int flags = fd > STDERR_FILENO ? fcntl(fd, F_GETFD) : -1;
+    if (flags != -1 && (flags & FD_CLOEXEC) == 0) posix_spawn_file_actions_addclose(actions, fd);
+  }
+}
+
 // Starts argv with its output on a pipe; returns the pid, or -1.
 pid_t Start(const std::vector<std::string>& words, ChildErrors errors, int* readFd) {
   int fds[2];
   if (words.empty() || pipe2(fds, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  CloseInheritedDescriptors(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   if (errors == ChildErrors::Discard) {

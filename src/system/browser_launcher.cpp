@@ -82,7 +82,5 @@ void BrowserLauncher::OpenUrl(const std::string& url) {
     model_->OnBrowserLaunch(false);
     return;
   }
-  const long pid = SpawnProcess(GetLaunchArguments(foundBrowser_, url),
-                                        wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER | wxEXEC_HIDE_CONSOLE);
-  model_->OnBrowserLaunch(pid > 0);
+  model_->OnBrowserLaunch(LaunchDetached(GetLaunchArguments(foundBrowser_, url)));
 }

@@ -57,6 +57,10 @@ long ChildProcess::Start(const wxArrayString& argv, const wxString& workingDir, 
   return pid;
 }
 
+void ChildProcess::Stop() {
+  if (running_) Kill(GetPid(), wxSIGKILL, wxKILL_CHILDREN);
+}
+
 wxString ChildProcess::GetOutputText() const { return AsLines(output_) + AsLines(errors_); }
 
 void ChildProcess::Abandon() {

@@ -26,6 +26,9 @@ class ChildProcess : public wxProcess {
   // Standard output, then standard error, line by line, each line ending in
   // a line feed.
   wxString GetOutputText() const;
+  // Kills a running child with everything it started. Only for a child
+  // started with wxEXEC_MAKE_GROUP_LEADER, which makes its process group.
+  void Stop();
   // Leaves a running child to finish on its own, still drained: the object
   // deletes itself when the child ends. A child that has ended is deleted at
   // once.

@@ -11,5 +11,11 @@ class wxProcess;
 long SpawnProcess(const wxArrayString& argv, int flags, wxProcess* process = nullptr,
                   const wxString& workingDir = wxString());
 
+// Starts a program that lives on its own, as a browser opened for the user:
+// its standard input is /dev/null, it inherits none of the wizard's other
+// descriptors, it leads a session of its own and nobody waits for it (it
+// is no zombie when it ends). Returns whether it was started.
+bool LaunchDetached(const wxArrayString& argv);
+
 // The command line for the installation log: the words joined by blanks.
 wxString JoinCommandLine(const wxArrayString& argv);

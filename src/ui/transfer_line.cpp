@@ -32,5 +32,9 @@ wxString ComposeTransferLine(const TransferFigures& figures) {
   line += kSeparator + wxString::Format(_("%s/s"), Size(std::llround(figures.bytesPerSecond)));
   if (!sized || figures.received >= figures.expected) return line;
   const double left = static_cast<double>(figures.expected - figures.received) / figures.bytesPerSecond;
+  // Beyond a few days an estimate tells nothing, and it could not be
+  // rounded to a whole number of seconds either.
+  constexpr double kLongestEstimate = 99 * 3600;
+  if (left > kLongestEstimate) return line;
   return line + kSeparator + wxString::Format(_("about %s left"), Duration(std::lround(std::ceil(left))));
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include <chrono>
+
 #include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/process.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "core/master_enums.h"
 
@@ -16,6 +19,8 @@ class IntegrityVerifier : public wxEvtHandler {
   // `utilityName` is the file name of the utility that every command text
   // must start.
   IntegrityVerifier(MasterModel* model, const wxString& utilityName);
+  // A check that still runs is stopped: it runs as the user and changes
+  // nothing, so the wizard need not wait for it on its way out.
   ~IntegrityVerifier() override;
 
   IntegrityVerifier(const IntegrityVerifier&) = delete;
@@ -25,14 +30,25 @@ class IntegrityVerifier : public wxEvtHandler {
   // Passed or Failed when the utility ends.
   void VerifyDistr(const wxString& utilityDir, const wxString& archivePath,
                    const wxString& command);
-
+  // Why the last check failed, when the verifier knows better than the exit
+  // code: an argument it refused, or a check that ran out of time. Empty
+  // otherwise.
+  const wxString& GetFailureText() const { return failureText_; }
+  // How long a check may run before it is stopped and fails (five minutes
+  // unless a test shortens it).
+  void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
   // The program and its arguments of a command text, or nothing when it
   // would run anything but the utility `utilityName` in utilityDir.
   static wxArrayString BuildArgv(const wxString& utilityDir, const wxString& utilityName,
                                  const wxString& command);
+  // Why an argument is refused, or empty: the check may look at nothing but
+  // the download in its own directory, so no argument may name a path
+  // outside it, whole or after an "=".
+  static wxString RefuseArguments(const wxArrayString& argv);
 
  private:
   void OnProcessFinished(wxProcessEvent& event);
+  void OnDeadline(wxTimerEvent& event);
   void Report(IntegrityStatus status);
 
   MasterModel* model_;
@@ -41,4 +57,8 @@ class IntegrityVerifier : public wxEvtHandler {
   ChildProcess* process_ = nullptr;
   bool starting_ = false;
   IntegrityStatus finishedEarly_ = IntegrityStatus::NotChecked;
+  wxString failureText_;
+  wxTimer deadlineTimer_;
+  std::chrono::milliseconds deadline_{std::chrono::minutes(5)};
+  bool timedOut_ = false;
 };

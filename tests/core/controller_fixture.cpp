@@ -43,10 +43,10 @@ void ControllerFixture::StartRun(BrowserOption browser) {
                       [&] { return controller->GetCurrentStage() != Stage::Initial || !model->calls.empty(); }));
 }
 
-Outcome DownloadOk() {
-  return [](ControllerFixture& f) {
+Outcome DownloadOk(const std::string& version, const std::string& command) {
+  return [version, command](ControllerFixture& f) {
     if (f.controller->GetCurrentStage() == Stage::CspDownload)
-      f.controller->SetIntegrityData(kArchive, kVersion, kCommand);
+      f.controller->SetIntegrityData(kArchive, wxString::FromUTF8(version), wxString::FromUTF8(command));
     f.controller->OnDownloadSucceeded();
   };
 }
@@ -55,8 +55,8 @@ Outcome DownloadFails(const std::string& error) {
   return [error](ControllerFixture& f) { f.controller->OnDownloadFailed(wxString::FromUTF8(error)); };
 }
 
-Outcome Integrity(IntegrityStatus status) {
-  return [status](ControllerFixture& f) { f.controller->OnIntegrityStatus(status); };
+Outcome Integrity(IntegrityStatus status, const std::string& reason) {
+  return [status, reason](ControllerFixture& f) { f.controller->OnIntegrityStatus(status, wxString::FromUTF8(reason)); };
 }
 
 Outcome Installed(InstallStatus status, const std::string& details) {

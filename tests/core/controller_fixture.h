@@ -28,12 +28,17 @@ class ControllerFixture : public ::testing::Test {
   std::unique_ptr<qvtest::MainWindowProbe> window;
 };
 
+extern const char kArchive[];
+extern const char kVersion[];
+extern const char kCommand[];
+
 // A worker's outcome, as the model relays it to the controller.
 using Outcome = std::function<void(ControllerFixture&)>;
 
-Outcome DownloadOk();
+// The CSP's download (with the service's texts) or the browser's succeeds.
+Outcome DownloadOk(const std::string& version = kVersion, const std::string& command = kCommand);
 Outcome DownloadFails(const std::string& error);
-Outcome Integrity(IntegrityStatus status);
+Outcome Integrity(IntegrityStatus status, const std::string& reason = "");
 Outcome Installed(InstallStatus status, const std::string& details = "");
 Outcome BrowserLaunched(bool found);
 Outcome UserConfirms();
@@ -50,6 +55,3 @@ Outcome AtBrowserDownload();
 Outcome AtBrowserInstall();
 Outcome AtPluginTest();
 
-extern const char kArchive[];
-extern const char kVersion[];
-extern const char kCommand[];

@@ -76,6 +76,15 @@ const Case kCases[] = {
          .Rows({S, P, P, P, P, P})
          .Gauge(100)
          .Calls({kVerifyInstalled})},
+    // What the server sent is shown whole, hidden characters written out.
+    {"ServerTextsWithHiddenCharacters", Y, Nothing(),
+     DownloadOk("5.0\x1B[2K", "qvverify -check \u202Ezgt.tgz\x07"),
+     Expect(Stage::IntegrityCheck)
+         .Log("[P]Downloaded Quenvar CSP 5.0\\x1B[2K distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
+              "Verifying integrity with command:\n\"qvverify -check \\u202Ezgt.tgz\\x07\"\n")
+         .Rows({S, P, P, P, P, P})
+         .Gauge(100)
+         .Calls({"VerifyIntegrity(/home/user/Downloads/qvcsp 5.0.tgz|qvverify -check \u202Ezgt.tgz\x07|installed)"})},
     {"CspDownloadFails", Y, Nothing(), DownloadFails("Connection refused"),
      Expect(Stage::Initial)
          .Log("[R]Error while downloading Quenvar CSP\nConnection refused\n")
@@ -118,6 +127,14 @@ const Case kCases[] = {
          .Rows({S, F, P, P, P, P})
          .Gauge(0)
          .InputsEnabled()},
+    // A reason from the verifier says more than the status.
+    {"CommandRefusedEndsTheRunAtOnce", Y, AtIntegrityCheck(),
+     Integrity(IntegrityStatus::LaunchFailed, "The command names ../old.tgz"),
+     Expect(Stage::Initial).Log("[R]The command names ../old.tgz\n").Rows({S, F, P, P, P, P}).Gauge(0).InputsEnabled()},
+    {"InstalledVerifierOutOfTimeFallsBack", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::Failed, "Out of time."),
+     Expect(Stage::IntegrityCheck).Log("[P]Out of time.\n" + kFallbackNote).Rows({S, I, P, P, P, P}).Calls({kVerifyShipped})},
+    {"ShippedVerifierOutOfTime", Y, AtShippedVerifier(), Integrity(IntegrityStatus::Failed, "Out of time."),
+     Expect(Stage::Initial).Log("[R]Out of time.\n").Rows({S, F, P, P, P, P}).Gauge(0).InputsEnabled()},
     {"IntegrityNotCheckedIgnored", Y, AtIntegrityCheck(), Integrity(IntegrityStatus::NotChecked),
      Expect(Stage::IntegrityCheck).Rows({S, I, P, P, P, P})},
     {"UnknownIntegrityStatusIgnored", Y, AtIntegrityCheck(), Integrity(static_cast<IntegrityStatus>(9)),

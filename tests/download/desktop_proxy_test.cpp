@@ -4,6 +4,7 @@
 // sandbox to the local service, which records whom it was spoken to by.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "build_settings.h"
 #include "core/worker_fixture.h"
+#include "download/desktop_proxy.h"
 #include "download/downloader.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -185,5 +187,53 @@ TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, DesktopProxyTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+
+// The lookup on its own, without the downloader.
+class DesktopProxyLookupTest : public WorkerFixture {
+ protected:
+  void TearDown() override {
+    for (const char* schema : {"org.gnome.system.proxy", "org.gnome.system.proxy.https"}) ResetAll(Settings(schema).get());
+    g_settings_sync();
+    WorkerFixture::TearDown();
+  }
+};
+
+TEST_F(DesktopProxyLookupTest, ALookupReplacedAndThenLeftIsNeverAnswered) {
+  ApplyDesktopSettings({"manual", "https", kOpen.port});
+  int answers = 0;
+  auto proxy = std::make_unique<DesktopProxy>();
+  proxy->Ask("https://" QV_HOST_SITE "/", [&](std::optional<ProxyRoute>, const wxString&) { ++answers; });
+  proxy->Ask("https://" QV_HOST_SITE "/", [&](std::optional<ProxyRoute>, const wxString&) { ++answers; });
+  proxy.reset();
+  PumpFor(1s);
+  EXPECT_EQ(answers, 0);
+}
+
+// A PAC runner that takes the question and never answers: the lookup ends
+// at its own deadline, not at the bus's 25 seconds.
+TEST_F(DesktopProxyLookupTest, AResolverThatNeverAnswersFailsAtTheDeadline) {
+  const BoundedRunResult bus = RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"},
+                                          std::chrono::seconds(10), 4096);
+  ASSERT_TRUE(bus.Succeeded()) << bus.output;
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.output.substr(0, bus.output.find('\n')).c_str(), 1);
+  const std::string ready = ScratchPath("pac-runner-ready");
+  RemoveFile(ready);
+  const std::string runner = std::string(std::getenv("QV_SOURCE_DIR")) + "/tests/download/silent_pac_runner.py";
+  ASSERT_TRUE(RunBounded({"/bin/sh", "-c", "\"$0\" \"$1\" >/dev/null 2>&1 &", runner, ready}, std::chrono::seconds(10),
+                         4096)
+                  .Succeeded());
+  ASSERT_TRUE(WaitFor("the PAC runner on the bus", [&] { return Exists(ready); }, 10s));
+  SettingsPtr settings = Settings("org.gnome.system.proxy");
+  g_settings_set_string(settings.get(), "mode", "auto");
+  g_settings_set_string(settings.get(), "autoconfig-url", "https://" QV_HOST_SITE "/proxy.pac");
+  g_settings_sync();
+
+  std::optional<wxString> error;
+  DesktopProxy proxy;
+  proxy.SetDeadline(1s);
+  proxy.Ask("https://" QV_HOST_SITE "/", [&](std::optional<ProxyRoute>, const wxString& why) { error = why; });
+  ASSERT_TRUE(WaitFor("the lookup's end", [&] { return error.has_value(); }, 10s));
+  EXPECT_EQ(error->utf8_string(), "The desktop's proxy settings gave no answer within 1 seconds.");
+}
 
 }  // namespace

@@ -158,6 +158,21 @@ const FileCase kFiles[] = {
     // of the file.
     {"DeclaredSmallerThanSent", "/files/qvcsp.tgz?size=5000&declare=1000", "qvcsp.tgz", 1000, ""},
     {"DroppedMidBody", "/files/qvcsp.tgz?size=2000000&drop=300000", "", 0, ""},
+    // A body without a declared length ends where the transport says it
+    // does, and a break is a failure however the length was framed.
+    {"Chunked", "/files/qvcsp.tgz?size=200000&chunked=1", "qvcsp.tgz", 200000, ""},
+    {"ChunkedCutShort", "/files/qvcsp.tgz?size=2000000&chunked=1&drop=300000", "", 0, ""},
+    {"NegativeLength", "/files/qvcsp.tgz?size=1000&declare=-5", "", 0, ""},
+    // A body that ends where the connection does cannot be told from one
+    // cut short: libcurl takes the end of the connection as its end, with
+    // TLS's close_notify or without (it tells OpenSSL to let an unexpected
+    // end pass). The archive's check is what refuses such a file.
+    {"CloseDelimitedCutShort", "/files/qvcsp.tgz?size=2000000&nolength=1&drop=300000", "qvcsp.tgz", 300000, ""},
+    {"CloseDelimitedCutAfterCloseNotify", "/files/qvcsp.tgz?size=2000000&nolength=1&drop=300000&notify=1",
+     "qvcsp.tgz", 300000, ""},
+    // A declared length as large as the type fails cleanly, for want of room.
+    {"LargestDeclaredLength", "/files/qvcsp.tgz?size=1000&declare=9223372036854775807&delay=1", "", 0,
+     "There is not enough free space in"},
     {"NotFound", "/files/qvcsp.tgz?status=404", "", 0, "Error: Not Found (404)"},
     {"ServerError", "/files/qvcsp.tgz?status=500", "", 0, "Error: Internal Server Error (500)"},
     {"Unauthorized", "/files/qvcsp.tgz?status=401", "", 0, "The server answered with HTTP status 401"},
@@ -174,6 +189,13 @@ const FileCase kFiles[] = {
     // A hidden name could stand for one of the user's settings files.
     {"DispositionOfAHiddenName", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22.bashrc%22", "", 0,
      "The server suggested a file name that cannot be used: .bashrc"},
+    // Characters that nobody sees, or that reorder what is shown.
+    {"NameWithAnEscapeCharacter", "/files/qv%1B%5B2Jcsp.tgz?size=100", "", 0,
+     "The server suggested a file name that cannot be used: qv\\x1B[2Jcsp.tgz"},
+    {"NameWithANul", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22qvcsp.tgz%2500.sh%22", "", 0,
+     "The server suggested a file name that cannot be used: qvcsp.tgz\\x00.sh"},
+    {"NameWithARightToLeftOverride", "/files/qv%E2%80%AEzgt.exe?size=100", "", 0,
+     "The server suggested a file name that cannot be used"},
     {"NameLongerThanTheFileSystemHolds", "/files/" + std::string(256, 'a') + "?size=100", "", 0,
      "The server suggested a file name that cannot be used: aaaa"},
     {"LinkNotOverHttps", "http://" QV_HOST_SITE "/files/a.tgz", "", 0,

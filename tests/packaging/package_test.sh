@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the .deb and .rpm of the wizard and checks them: contents,
-# dependencies computed from the executable, lintian, and the .deb installed
-# in the sandbox, started the way its desktop entry starts it, from another
-# directory than its own.
+# dependencies computed from the executable, the marks of a demonstration
+# package (the build carries the demo's qvverify), lintian, and the .deb
+# installed in the sandbox, started the way its desktop entry starts it, from
+# another directory than its own. Also configures release builds, which
+# refuse the demo's qvverify.
 # Usage (inside the sandbox): package_test.sh BUILD_DIR
 set -u
 build=$1
+source=$(cd "$(dirname "$0")/../.." && pwd)
 passed=0
 failed=0
 out=$QV_SANDBOX_STATE/packages
@@ -19,6 +22,7 @@ expect() {
   else
     failed=$((failed + 1))
     echo "FAILED: $name"
+    return 1
   fi
 }
 
@@ -50,6 +54,28 @@ for path in /usr/lib/quenvar-master/qvmaster /usr/lib/quenvar-master/qvverify; d
   expect "rpm holds $path" grep -qx "$path" <<<"$rpm_files"
 done
 
+# The demo's qvverify accepts any archive that its server vouches for: the
+# packages that carry it sort below the release and say what they are.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+flat() { tr '\n' ' ' | tr -s ' '; }
+expect "the scripts find the deb by the build's name for it" test "${deb##*/}" = "$(<"$build/packaging/deb-file-name")"
+expect "deb file named for a demonstration" grep -qF "_${version}~demo_" <<<"${deb##*/}"
+expect "rpm file named for a demonstration" grep -qF -- "-${version}~demo-" <<<"${rpm##*/}"
+deb_version=$(dpkg-deb -f "$deb" Version)
+expect "deb version $deb_version is ${version}~demo" test "$deb_version" = "${version}~demo"
+expect "deb version sorts below the release" dpkg --compare-versions "$deb_version" lt "$version"
+rpm_version=$(rpm -qp --qf '%{VERSION}' "$rpm" 2>/dev/null)
+expect "rpm version $rpm_version is ${version}~demo" test "$rpm_version" = "${version}~demo"
+expect "rpm version sorts below the release" \
+  test "$(rpm --eval "%{lua: print(rpm.vercmp('$rpm_version', '$version'))}")" = -1
+deb_description=$(dpkg-deb -f "$deb" Description | flat)
+rpm_description=$(rpm -qp --qf '%{SUMMARY}\n%{DESCRIPTION}' "$rpm" 2>/dev/null | flat)
+for phrase in "(demonstration build, not for users)" "qvverify it carries is a demonstration stand-in" \
+  "Do not install this package on users' machines."; do
+  expect "deb description says: $phrase" grep -qF "$phrase" <<<"$deb_description"
+  expect "rpm description says: $phrase" grep -qF "$phrase" <<<"$rpm_description"
+done
+
 lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1
 expect "lintian reports no error" test $? = 0 || cat "$out/lintian.log"
 
@@ -66,6 +92,42 @@ expect "the installed wizard opens its window" test -n "$window"
 [ -n "$window" ] && expect "titled Quenvar Master" test "$(xdotool getwindowname "$window")" = "Quenvar Master"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+
+# A release configures only with a qvverify from outside tests/; the real
+# path decides, whatever link leads there.
+wx_config=$(sed -n 's/^QV_WX_CONFIG:[A-Z]*=//p' "$build/CMakeCache.txt")
+work=$(mktemp -d)
+release() {
+  local dir=$work/$1
+  shift
+  cmake -S "$source" -B "$dir" -DQV_WX_CONFIG="$wx_config" -DQV_RELEASE=ON "$@" >"$dir.log" 2>&1
+}
+# refused NAME REASON OPTION...: the configuration fails, saying REASON
+# (in CMake's message, wrapped at any space).
+refused() {
+  local name=$1 reason=$2
+  shift 2
+  ! release "$name" "$@" && flat <"$work/$name.log" | grep -qF "$reason"
+}
+fails() { ! "$@"; }
+in_tests="lies in the source tree's tests/"
+demo_verifier=$source/tests/sandbox/demo/qvverify
+ln -s "$demo_verifier" "$work/linked-qvverify"
+printf '#!/bin/sh\nexit 0\n' >"$work/qvverify"
+chmod +x "$work/qvverify"
+expect "a release refuses the demo's qvverify" refused demo "$in_tests" -DQV_VERIFIER="$demo_verifier"
+expect "a release refuses the demo's qvverify through a link" refused linked "$in_tests" -DQV_VERIFIER="$work/linked-qvverify"
+expect "a release refuses the demo's qvverify through .." \
+  refused dotdot "$in_tests" -DQV_VERIFIER="$source/packaging/../tests/sandbox/demo/qvverify"
+expect "a release refuses no qvverify" refused none "QV_VERIFIER is not set" -DQV_VERIFIER=
+expect "a release refuses a qvverify that is not there" refused missing "is not a file" -DQV_VERIFIER="$work/missing"
+expect "a release configures with a qvverify from elsewhere" release maker -DQV_VERIFIER="$work/qvverify" ||
+  cat "$work/maker.log"
+expect "the release's deb has the plain version" \
+  test "$(<"$work/maker/packaging/deb-file-name")" = "quenvar-master_${version}_$(dpkg --print-architecture).deb"
+expect "the release's packages have the plain version" \
+  grep -qxF "set(CPACK_PACKAGE_VERSION \"$version\")" "$work/maker/CPackConfig.cmake"
+expect "the release's packages claim no demonstration" fails grep -q demonstration "$work/maker/CPackConfig.cmake"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -270,8 +270,13 @@ setsid --wait setpriv --reuid="$uid" --regid="$uid" --init-groups \
   env -u TMPDIR HOME="$home" USER="$QV_USER" LOGNAME="$QV_USER" SHELL=/bin/bash \
   XDG_RUNTIME_DIR="$runtime" XAUTHORITY="$home/.Xauthority" QV_ARTIFACTS_DIR="$state/artifacts" \
   "$@" </dev/null || status=$?
-if [ -n "$artifacts" ] && [ -n "$(ls -A "$state/artifacts")" ]; then
-  mkdir -p "$artifacts"
-  cp -r "$state/artifacts/." "$artifacts/"
+# Only regular files come back, each replacing whatever lies at its name:
+# a link that the user's programs left is neither copied as root nor
+# written through by a later copy.
+if [ -n "$artifacts" ]; then
+  (cd "$state/artifacts" && find . -type f -print0) | while IFS= read -r -d '' file; do
+    mkdir -p "$artifacts/$(dirname "$file")"
+    cp --remove-destination --no-dereference "$state/artifacts/$file" "$artifacts/$file"
+  done
 fi
 exit "$status"

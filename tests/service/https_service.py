@@ -157,10 +157,12 @@ def content(size):
 
 def files(handler, _body):
     """A file behind a link. Query parameters: size (bytes sent), declare
-    (Content-Length sent, default size), nolength, disposition
+    (Content-Length sent, default size), nolength (the body ends where the
+    connection does), chunked (sent in chunks), disposition
     (Content-Disposition), status, drop (bytes sent before the connection
-    drops), delay (seconds before each 64 KiB), gzip (when the client accepts
-    it; gzip=force: whatever it accepts), redirect."""
+    drops, without TLS's close_notify unless notify is given), delay (seconds
+    before each 64 KiB), gzip (when the client accepts it; gzip=force:
+    whatever it accepts), redirect."""
     q = query(handler)
     if "redirect" in q:
         handler._reply(int(q.get("status", "302")), [("Location", q["redirect"])])
@@ -176,11 +178,14 @@ def files(handler, _body):
     if "gzip" in q and (accepts or q["gzip"] == "force"):
         body = gzip.compress(body)
         handler.send_header("Content-Encoding", "gzip")
+    chunked = "chunked" in q
     if "nolength" in q or "declare" in q:
         # The end of what is sent is where the connection ends.
         handler.send_header("Connection", "close")
         handler.close_connection = True
-    if "nolength" not in q:
+    if chunked:
+        handler.send_header("Transfer-Encoding", "chunked")
+    elif "nolength" not in q:
         handler.send_header("Content-Length", q.get("declare", str(len(body))))
     handler.end_headers()
     limit = int(q.get("drop", len(body)))
@@ -188,11 +193,32 @@ def files(handler, _body):
     for start in range(0, min(limit, len(body)), 65536):
         if delay:
             time.sleep(delay)
-        handler.wfile.write(body[start:min(start + 65536, limit)])
-    if limit < len(body) or handler.close_connection:
-        handler.wfile.flush()
-        handler.connection.shutdown(socket.SHUT_RDWR)
-        handler.close_connection = True
+        part = body[start:min(start + 65536, limit)]
+        handler.wfile.write(b"%x\r\n%s\r\n" % (len(part), part) if chunked else part)
+    cut = limit < len(body)
+    if chunked and not cut:
+        handler.wfile.write(b"0\r\n\r\n")
+    if cut or handler.close_connection:
+        # A body that ends with the connection ends in TLS's close_notify;
+        # a cut does not, unless asked to.
+        close(handler, notify=not cut or "notify" in q)
+
+
+def close(handler, notify):
+    """Ends the connection, with or without TLS's close_notify."""
+    handler.wfile.flush()
+    handler.close_connection = True
+    sock = handler.connection
+    if notify:
+        try:
+            sock = sock.unwrap()
+        except (OSError, ValueError):
+            # The client may close its side before answering the notify.
+            pass
+    try:
+        sock.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
 
 
 def test_page(handler, _body):

@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-VOCABULARY = {"core/master_enums.h", "core/https_address.h", "core/transfer_figures.h"}
+VOCABULARY = {"core/master_enums.h", "core/https_address.h", "core/transfer_figures.h", "core/outside_text.h"}
 WORKER_BACK_EDGE = VOCABULARY | {"core/master_model.h"}
 UI_BACK_EDGE = VOCABULARY | {"core/master_controller.h"}
 

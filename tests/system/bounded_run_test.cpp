@@ -1,4 +1,8 @@
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,20 @@ TEST(BoundedRunStartTest, ProgramIsLookedUpInPathAndArgumentsArriveAsTheyAre) {
   const BoundedRunResult run = RunBounded({"printf", "[%s]", "a b", "$HOME", "'; echo x"}, 2s, 100);
   EXPECT_TRUE(run.Succeeded());
   EXPECT_EQ(run.output, "[a b][$HOME]['; echo x]");
+}
+
+// The toolkit opens its pipes without close-on-exec; a probe must not hold
+// them, or whoever waits for their end waits for the probe too.
+TEST(BoundedRunStartTest, TheChildHoldsNoneOfTheCallersDescriptors) {
+  std::array<int, 2> inherited{};
+  ASSERT_EQ(pipe(inherited.data()), 0);
+  char target[64] = {};
+  ASSERT_GT(readlink(("/proc/self/fd/" + std::to_string(inherited[0])).c_str(), target, sizeof target - 1), 0);
+  const BoundedRunResult run = RunBounded({"/bin/sh", "-c", "ls -l /proc/self/fd/"}, 2s, 65536);
+  close(inherited[0]);
+  close(inherited[1]);
+  ASSERT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.output.find(target), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // The plug-in test page opened in the first existing browser of the chosen
 // kind, with fake browsers that record how they were started.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
@@ -106,5 +111,38 @@ TEST_P(BrowserLauncherTest, OpensTestPageInFirstExistingCandidate) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BrowserLauncherTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+
+// A browser lives on after the wizard: it reads nothing of the wizard's
+// input and holds none of its pipes.
+class BrowserStartTest : public ControllerFixture {};
+
+TEST_F(BrowserStartTest, TheBrowserGetsNoneOfTheWizardsDescriptors) {
+  const char kBrowser[] = "/usr/bin/yandex-browser";
+  for (const char* path : kAllCandidates) RemoveFile(path);
+  RemoveFile(Record(kBrowser));
+  WriteFile(kBrowser, "#!/bin/sh\nls -l /proc/$$/fd/ > '" + Record(kBrowser) + ".tmp'\nmv '" + Record(kBrowser) +
+                          ".tmp' '" + Record(kBrowser) + "'\n",
+            true);
+  Create();
+  StartRun(BrowserOption::Yandex);
+  AtPluginTest()(*this);
+  // The wizard's input is a pipe, as when it is started from a terminal's
+  // pipeline; another pipe stands for the toolkit's.
+  std::array<int, 2> input{};
+  ASSERT_EQ(pipe(input.data()), 0);
+  const int savedInput = dup(STDIN_FILENO);
+  dup2(input[0], STDIN_FILENO);
+  model->MasterModel::LaunchBrowser();
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  ASSERT_TRUE(WaitFor("the browser's record of its descriptors", [&] { return Exists(Record(kBrowser)); }, 5s));
+  char pipeName[64] = {};
+  ASSERT_GT(readlink(("/proc/self/fd/" + std::to_string(input[0])).c_str(), pipeName, sizeof pipeName - 1), 0);
+  const std::string record = ReadFile(Record(kBrowser));
+  EXPECT_NE(record.find(" 0 -> /dev/null"), std::string::npos) << record;
+  EXPECT_EQ(record.find(pipeName), std::string::npos) << record;
+  close(input[0]);
+  close(input[1]);
+}
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "ui/transfer_line.h"
@@ -24,6 +26,9 @@ const LineCase kLines[] = {
     {"HoursLeft", {true, 0, 4000000000, 500000.0}, "0 of 4.0 GB \u00b7 500.0 KB/s \u00b7 about 2 h 14 min left"},
     {"SizeUnknown", {true, 3000000, -1, 1500000.0}, "3.0 MB \u00b7 1.5 MB/s"},
     {"AllArrived", {true, 85000000, 85000000, 5100000.0}, "85.0 MB of 85.0 MB \u00b7 5.1 MB/s"},
+    // No estimate past 99 hours, however large the declared size.
+    {"DaysLeft", {true, 0, 4000000000, 10000.0}, "0 of 4.0 GB \u00b7 10.0 KB/s"},
+    {"LargestDeclaredSize", {true, 0, INT64_MAX, 1.0}, "0 of 9223372.0 TB \u00b7 1 B/s"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Figures, TransferLineTest, ::testing::ValuesIn(kLines),
