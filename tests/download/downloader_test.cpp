@@ -218,6 +218,24 @@ TEST_F(DownloaderTest, DroppedConnectionIsAnIncompleteDownload) {
             "DownloadFailed(The download was incomplete: 300000 of 2000000 bytes received.)");
 }
 
+// Run also with libcurl refusing the string forms of the protocol limit (as
+// before 7.85) and every form (tests/download/older_libcurl.c): the limit
+// holds, or nothing is fetched at all.
+TEST_F(DownloaderTest, AnAddressLeavingHttpsIsRefusedWhateverFormLibcurlTakes) {
+  const char* refused = std::getenv("QV_CURL_REFUSE");
+  if (refused != nullptr) {
+    ASSERT_NE(ReadFile("/proc/self/maps").find("older_libcurl"), std::string::npos) << "libcurl's options filtered";
+  }
+  const std::string report =
+      DownloadFile(kSite + std::string("/files/old?redirect=http://" QV_HOST_SITE "/files/a.tgz"));
+  if (refused != nullptr && std::string(refused) == "all") {
+    EXPECT_EQ(report, "DownloadFailed(The transfer could not be limited to HTTPS, so nothing is sent or fetched.)");
+  } else {
+    EXPECT_EQ(report, "DownloadFailed(The address http://" QV_HOST_SITE "/files/a.tgz does not use HTTPS; nothing is "
+                      "sent or fetched over it.)");
+  }
+}
+
 TEST_F(DownloaderTest, TheUsersFilesOfTheNameAreKept) {
   WriteFile(downloads_ + "/qvcsp.tgz", "an older download");
   WriteFile(downloads_ + "/yandex.deb/inside", "user data");

@@ -497,6 +497,12 @@ const FailureCase kFailedRuns[] = {
      {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
     {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
      {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
+    // An archive whose body ends where the connection does, cut short after
+    // TLS's close_notify: the transport cannot tell, the check can.
+    {"ArchiveCutShortWhereTheConnectionEnds",
+     [] { Route("/demo/" + kArchiveName, R"({"query": {"nolength": "1", "drop": "1000", "notify": "1"}})"); },
+     BrowserOption::Yandex, {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "",
+     false},
     {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]The administrator password prompt was closed"},
      {S, S, F, P, P, P}, "Error executing command as another user: Request dismissed", false, true},
@@ -590,7 +596,8 @@ const CloseCase kClosedRuns[] = {
     {"DuringTheCspDownload", [] { Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(/files/"}})");
                                   Route("/files/", SlowFile(kArchiveName)); },
      BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
-    {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 2; exit 0"); }, BrowserOption::Yandex,
+    // A check that would never end is stopped: it runs as the user.
+    {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 600; exit 0"); }, BrowserOption::Yandex,
      Stage::IntegrityCheck, CloseCase::Unasked, {"run/" + kArchiveName}},
     {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
      {"run/" + kArchiveName}},

@@ -232,27 +232,23 @@ TEST_F(InstallerTest, CleanupRemovesEverythingTheExtractionsMadeAndNothingElse) 
   EXPECT_TRUE(Exists(second));
 }
 
-// The window closes while tar still unpacks: its directory is not pulled
-// away under it, no root prompt follows, and what it unpacked goes once it
-// has ended.
-TEST_F(InstallerTest, ClosingDuringTheExtractionStartsNothingAfterIt) {
+// The window closes while tar still unpacks: tar runs as the user and is
+// stopped rather than waited for, no root prompt follows, and what it had
+// unpacked goes once it has ended.
+TEST_F(InstallerTest, ClosingDuringTheExtractionStopsIt) {
   WriteFile(Scratch("bin/tar"),
-            "#!/bin/bash\ntouch '" + Scratch("tar-started") + "'\nwhile [ ! -e '" + Scratch("tar-release") +
-                "' ]; do sleep 0.05; done\nexec /bin/tar \"$@\"\n",
-            true);
+            "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
   installer_->InstallCsp(wxString::FromUTF8(archive));
-  ASSERT_TRUE(WaitFor("tar to start", [&] { return Exists(Scratch("tar-started")); }));
+  ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
-  WriteFile(Scratch("tar-release"), "");
-  EXPECT_TRUE(WaitFor("the unpacked directory removed", [&] { return !Exists(Scratch("dl/qvcsp")); }))
-      << "removed once tar has ended";
+  EXPECT_TRUE(WaitFor("tar stopped and its files removed", [&] { return !Exists(Scratch("dl/qvcsp")); }));
   PumpFor(300ms);
   EXPECT_FALSE(Exists(Scratch("pkexec-record"))) << "nothing runs as root after the close";
   EXPECT_TRUE(Exists(archive));
 }
 
-// The same when the wizard is gone before tar ends: the abandoned tar is
+// The same when the wizard is gone before tar ends: the stopped tar is
 // waited for on the way out, and its files go after it.
 TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
   WriteFile(Scratch("bin/tar"),

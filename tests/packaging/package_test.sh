@@ -9,22 +9,11 @@
 set -u
 build=$1
 source=$(cd "$(dirname "$0")/../.." && pwd)
-passed=0
-failed=0
 out=$QV_SANDBOX_STATE/packages
 mkdir -p "$out"
 
-expect() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-    return 1
-  fi
-}
+# shellcheck source=../harness/expect.sh
+. "$(dirname "$0")/../harness/expect.sh"
 
 cpack -B "$out" --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
@@ -129,5 +118,4 @@ expect "the release's packages have the plain version" \
   grep -qxF "set(CPACK_PACKAGE_VERSION \"$version\")" "$work/maker/CPackConfig.cmake"
 expect "the release's packages claim no demonstration" fails grep -q demonstration "$work/maker/CPackConfig.cmake"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+expect_summary

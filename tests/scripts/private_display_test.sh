@@ -4,19 +4,9 @@
 # in for a person's desktop, is neither used nor handed on with its cookie,
 # and stays up when the private one stops.
 set -u
-passed=0
-failed=0
 
-expect() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+# shellcheck source=../harness/expect.sh
+. "$(dirname "$0")/../harness/expect.sh"
 
 # The caller's display.
 fifo=$(mktemp -u /tmp/qvcaller.XXXXXX)
@@ -55,5 +45,4 @@ expect "the caller's cookie is not handed on" grep -qx "xauthority unset" <<<"$r
 expect "the caller's display outlives the private one" grep -qx caller-still-answers <<<"$report"
 expect "the private display is stopped" grep -qx private-stopped <<<"$report"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+expect_summary

@@ -156,21 +156,28 @@ def content(size):
 
 
 def files(handler, _body):
-    """A file behind a link. Query parameters: size (bytes sent), declare
-    (Content-Length sent, default size), nolength (the body ends where the
-    connection does), chunked (sent in chunks), disposition
-    (Content-Disposition), status, drop (bytes sent before the connection
-    drops, without TLS's close_notify unless notify is given), delay (seconds
-    before each 64 KiB), gzip (when the client accepts it; gzip=force:
-    whatever it accepts), redirect."""
+    """A file of `size` bytes (default 65536) behind a link, sent as send()
+    is asked to; redirect=ADDRESS answers with a redirect instead."""
     q = query(handler)
     if "redirect" in q:
         handler._reply(int(q.get("status", "302")), [("Location", q["redirect"])])
         return
-    body = content(int(q.get("size", "65536")))
+    send(handler, content(int(q.get("size", "65536"))), q)
+
+
+def send(handler, body, q, headers=()):
+    """Sends a file's body as the query asks. Parameters: declare
+    (Content-Length sent, default the body's), nolength (the body ends where
+    the connection does), chunked (sent in chunks), disposition
+    (Content-Disposition), status, drop (bytes sent before the connection
+    drops, without TLS's close_notify unless notify is given), delay (seconds
+    before each 64 KiB), gzip (when the client accepts it; gzip=force:
+    whatever it accepts)."""
     status = int(q.get("status", "200"))
     handler.send_response(status)
     handler.send_header("Content-Type", "application/octet-stream")
+    for name, value in headers:
+        handler.send_header(name, value)
     if "disposition" in q:
         # Sent as UTF-8 bytes, as servers do with names in other scripts.
         handler.send_header("Content-Disposition", q["disposition"].encode("utf-8").decode("latin-1"))
@@ -188,6 +195,8 @@ def files(handler, _body):
     elif "nolength" not in q:
         handler.send_header("Content-Length", q.get("declare", str(len(body))))
     handler.end_headers()
+    if handler.command == "HEAD":
+        return
     limit = int(q.get("drop", len(body)))
     delay = float(q.get("delay", "0"))
     for start in range(0, min(limit, len(body)), 65536):
@@ -229,16 +238,17 @@ def test_page(handler, _body):
 
 
 def demo(handler, _body):
-    """Files of the demo distribution, served as they are from --files."""
+    """Files of the demo distribution from --files, sent as send() is asked
+    to (a route may cut one short)."""
     name = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path[len("/demo/"):])
     path = os.path.join(handler.server.files, os.path.basename(name))
     if not handler.server.files or not name or not os.path.isfile(path):
         handler._reply(404, [("Content-Type", "text/plain")], b"not found\n")
         return
     with open(path, "rb") as served:
-        handler._reply(200, [("Content-Type", "application/octet-stream"),
-                             ("Content-Disposition", 'attachment; filename="%s"' % os.path.basename(path))],
-                       served.read())
+        body = served.read()
+    send(handler, body, query(handler),
+         [("Content-Disposition", 'attachment; filename="%s"' % os.path.basename(path))])
 
 
 # Routes by path prefix.
