@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Prints the wizard's figures as a table. Each figure is measured side by
-# side with its reference in one run, inside the test sandbox: downloads
-# against nginx serving files over TLS on loopback, start-up against the
-# wizard's window with no logic and against a bare frame, memory against the
-# bare frame (on a private Xvfb), the capture of an installation's output
-# against cat.
+# Prints the wizard's figures as one Markdown table. Each figure is measured
+# side by side with its reference in one run, on a private Xvfb: inside the
+# test sandbox, downloads against nginx serving files over TLS on loopback,
+# start-up against the wizard's window with no logic and against a bare
+# frame, the capture of an installation's output against cat; and on the
+# user's desk of one sandbox, the peak memory of a whole run of the
+# installed wizard against the wizard's window with no logic.
 set -euo pipefail
+shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
+bench_bin=$root/build/normal/bench
+# shellcheck source=measure.sh
+. "$root/bench/measure.sh"
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   # shellcheck source=../scripts/common.sh
@@ -14,18 +19,18 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   qv_build normal >/dev/null
   trap qv_stop_display EXIT
   qv_private_display
-  # The peak memory of a whole run, from the demo: the installed wizard
-  # driven through one run in a sandbox of its own.
+  # The first GTK program on a display loads the GL drivers to learn its
+  # visuals (some 55 MiB) and leaves them on the root window (GDK_VISUALS)
+  # for the programs after it. One program first, so that every figure
+  # meets the display as on a desktop where a GTK program has run.
+  "$bench_bin/bare_frame" >/dev/null
   qv_make_deb
-  demo_peak=$(QV_ARTIFACTS_DIR=$root/build/normal/bench-demo qv_installed_wizard demo 2>/dev/null |
-    sed -n 's/^  the wizard.s peak memory: \([0-9]*\) KiB.*$/\1/p')
-  [ -n "$demo_peak" ] || { echo "the demo run failed" >&2; exit 1; }
+  memory=$(QV_ARTIFACTS_DIR=$root/build/normal/bench-demo measure_whole_run_memory)
   status=0
-  QV_DEMO_PEAK_KIB=$demo_peak "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?
+  QV_WHOLE_RUN_MEMORY=$memory "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?
   exit "$status"
 fi
 
-bench=$root/build/normal/bench/download_benchmark
 work=$QV_SANDBOX_STATE/bench
 mkdir -p "$work/files" "$work/nginx" "$work/downloads" "$work/other-fs"
 head -c $((16 << 20)) /dev/urandom >"$work/files/small.bin"
@@ -60,101 +65,101 @@ done
 
 url=https://$QV_HOST_SITE:8444
 mib() { printf '%.1f' "$(echo "scale=3; $1 / 1048576" | bc)"; }
+secs() { printf '%.3f' "$1"; }
 # ratio A B: A / B with two decimals.
 ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# row FIGURE WIZARD REFERENCE RATIO: one row of the table.
+row() { printf '| %s | %s | %s | %s |\n' "$@"; }
 
-# wizard FILE DIR: seconds, bytes and peak KiB of one download with the wizard.
-wizard() { "$bench" "$url/$1" "$2"; }
-# curl_run FILE DIR: seconds of one download with curl.
-curl_run() {
+# curl_seconds FILE DIR: seconds of one download with curl.
+curl_seconds() {
   local start end
   start=$(date +%s.%N)
-  curl -sS -o "$2/$1" "$url/$1"
+  curl -fsS -o "$2/$1" "$url/$1"
   end=$(date +%s.%N)
+  rm "$2/$1"
   echo "$end - $start" | bc
 }
 
+# The 512 MiB file, in turn with the wizard and with curl; medians of 3.
 wizard_rates=()
 curl_rates=()
+large_peaks=()
 size=$((512 << 20))
 for _ in 1 2 3; do
-  read -r seconds bytes _ < <(wizard large.bin "$work/downloads")
-  [ "$bytes" = "$size" ] || { echo "wizard stored $bytes bytes" >&2; exit 1; }
+  figures=$(measure_download "$work/files/large.bin" "$url/large.bin" "$work/downloads")
+  read -r seconds peak <<<"$figures"
   wizard_rates+=("$(echo "$size / $seconds" | bc)")
-  rm -f "$work/downloads/large.bin"
-  seconds=$(curl_run large.bin "$work/downloads")
+  large_peaks+=("$peak")
+  seconds=$(curl_seconds large.bin "$work/downloads")
   curl_rates+=("$(echo "$size / $seconds" | bc)")
-  rm -f "$work/downloads/large.bin"
 done
 wizard_rate=$(printf '%s\n' "${wizard_rates[@]}" | median)
 curl_rate=$(printf '%s\n' "${curl_rates[@]}" | median)
+large_peak=$(printf '%s\n' "${large_peaks[@]}" | median)
+figures=$(measure_download "$work/files/small.bin" "$url/small.bin" "$work/downloads")
+small_peak=${figures#* }
 
-read -r _ _ small_peak < <(wizard small.bin "$work/downloads")
-read -r _ _ large_peak < <(wizard large.bin "$work/downloads")
-rm -f "$work/downloads/"*.bin
-
-# The downloads directory on another file system than /tmp.
+# The downloads directory on another file system than the temporary
+# directory's.
 mount -t tmpfs -o size=1g tmpfs "$work/other-fs"
-read -r other_seconds _ _ < <(wizard large.bin "$work/other-fs")
+figures=$(measure_download "$work/files/large.bin" "$url/large.bin" "$work/other-fs")
 umount "$work/other-fs"
+other_rate=$(echo "$size / ${figures% *}" | bc)
 
 # Start-up to the window painted, with the browser probes answered by the
 # demo's browsers, in turn with the two references: the wizard's window
 # with no logic behind it, and a bare frame; medians of 11.
 "$root/tests/sandbox/demo/make_distribution.sh" "$work/demo" "$work/routes.json"
 dpkg -i "$work"/demo/*.deb >/dev/null
-# seconds PROGRAM: wall seconds from start to exit; the program's peak KiB
-# goes to $work/peak.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$1" >"$work/peak"
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+# start_seconds PROGRAM: seconds of one start-up of the bench program.
+start_seconds() {
+  local figures
+  figures=$(measure_start "$bench_bin/$1")
+  echo "${figures% *}"
 }
 wizard_starts=()
 same_starts=()
 bare_starts=()
 for _ in $(seq 11); do
-  wizard_starts+=("$(seconds "$root/build/normal/bench/wizard_startup")")
-  same_starts+=("$(seconds "$root/build/normal/bench/same_widgets")")
-  bare_starts+=("$(seconds "$root/build/normal/bench/bare_frame")")
+  wizard_starts+=("$(start_seconds wizard_startup)")
+  same_starts+=("$(start_seconds same_widgets)")
+  bare_starts+=("$(start_seconds bare_frame)")
 done
 wizard_start=$(printf '%s\n' "${wizard_starts[@]}" | median)
 same_start=$(printf '%s\n' "${same_starts[@]}" | median)
 bare_start=$(printf '%s\n' "${bare_starts[@]}" | median)
-bare_peak=$(cat "$work/peak")
 
 # The capture of an installation's output: a script writing 10 MiB of
 # lines, against cat of the same bytes into a file; medians of 3.
-head -n 163840 < <(yes "$(printf '%063d' 0)") >"$work/output.txt"
+installer_output 10 "$work/output.txt"
 capture_times=()
 cat_times=()
 for _ in 1 2 3; do
-  read -r capture cat_time captured written same < <("$root/build/normal/bench/capture_benchmark" "$work/output.txt" "$work")
-  if [ "$same" != 1 ] || [ "$captured" != "$written" ]; then
-    echo "captured $captured of $written bytes" >&2
-    exit 1
-  fi
+  figures=$(measure_capture "$work/output.txt" "$work")
+  read -r capture cat_time <<<"$figures"
   capture_times+=("$capture")
   cat_times+=("$cat_time")
 done
 capture=$(printf '%s\n' "${capture_times[@]}" | median)
 cat_time=$(printf '%s\n' "${cat_times[@]}" | median)
 
-printf '%-52s %12s %12s %8s\n' "figure" "wizard" "reference" "ratio"
-printf '%-52s %12s %12s %8s\n' "512 MiB download, median of 3 (MiB/s)" "$(mib "$wizard_rate")" "$(mib "$curl_rate")" \
-  "$(ratio "$wizard_rate" "$curl_rate")"
-printf '%-52s %12s %12s %8s\n' "peak memory, 512 MiB vs 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
+read -r run_peak same_peak <<<"$QV_WHOLE_RUN_MEMORY"
+
+row figure wizard reference ratio
+row --- --- --- ---
+row "512 MiB download, median of 3 (MiB/s), against \`curl -fsS -o\`" "$(mib "$wizard_rate")" \
+  "$(mib "$curl_rate")" "$(ratio "$wizard_rate" "$curl_rate")"
+row "peak memory, 512 MiB against 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
   "$(mib $((small_peak * 1024)))" "$(ratio "$large_peak" "$small_peak")"
-printf '%-52s %12s %12s %8s\n' "512 MiB into another file system (MiB/s)" "$(mib "$(echo "$size / $other_seconds" | bc)")" \
-  "$(mib "$wizard_rate")" "$(ratio "$(echo "$size / $other_seconds" | bc)" "$wizard_rate")"
-printf '%-52s %12s %12s %8s\n' "start-up to the window painted vs same widgets (s)" \
-  "$(printf '%.3f' "$wizard_start")" "$(printf '%.3f' "$same_start")" "$(ratio "$wizard_start" "$same_start")"
-printf '%-52s %12s %12s %8s\n' "start-up to the window painted vs bare frame (s)" \
-  "$(printf '%.3f' "$wizard_start")" "$(printf '%.3f' "$bare_start")" "$(ratio "$wizard_start" "$bare_start")"
-printf '%-52s %12s %12s %8s\n' "peak memory, whole demo run vs bare frame (MiB)" "$(mib $((QV_DEMO_PEAK_KIB * 1024)))" \
-  "$(mib $((bare_peak * 1024)))" "$(ratio "$QV_DEMO_PEAK_KIB" "$bare_peak")"
-printf '%-52s %12s %12s %8s\n' "capture of 10 MiB of output vs cat to a file (s)" "$capture" "$cat_time" \
+row "512 MiB into another file system than the temporary directory's (MiB/s), against the same file system" \
+  "$(mib "$other_rate")" "$(mib "$wizard_rate")" "$(ratio "$other_rate" "$wizard_rate")"
+row "start-up to the window painted, median of 11 (s), against the same widgets" "$(secs "$wizard_start")" "$(secs "$same_start")" \
+  "$(ratio "$wizard_start" "$same_start")"
+row "start-up to the window painted, median of 11 (s), against a bare frame" "$(secs "$wizard_start")" "$(secs "$bare_start")" \
+  "$(ratio "$wizard_start" "$bare_start")"
+row "peak memory of a whole demo run against the same widgets, both on one user's desk (MiB)" \
+  "$(mib $((run_peak * 1024)))" "$(mib $((same_peak * 1024)))" "$(ratio "$run_peak" "$same_peak")"
+row "capture of 10 MiB of installer output, median of 3 (s), against \`cat\` into a file" "$(secs "$capture")" "$(secs "$cat_time")" \
   "$(ratio "$capture" "$cat_time")"

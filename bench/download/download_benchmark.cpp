@@ -1,16 +1,19 @@
-// Downloads one URL with the wizard's Downloader inside a running event loop
-// and prints: seconds from start to report, bytes stored, peak resident
-// memory in KiB. Usage: download_benchmark URL DOWNLOADS_DIR
+// Downloads one URL with the wizard's Downloader and prints: seconds from
+// start to report, peak resident memory in KiB, and the path of the stored
+// file, which lies in a run directory of its own inside DOWNLOADS_DIR.
+// Usage: download_benchmark URL DOWNLOADS_DIR
+//
+// It runs on the toolkit's own event loop, as the wizard does: that loop
+// also serves GLib's main context, through which the desktop's proxy
+// settings answer the downloader before the transfer starts. It therefore
+// needs a display.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/webrequest.h>
 
 #include "common/fail_on_assert.h"
 #include "core/master_model.h"
@@ -24,7 +27,7 @@ class ReportingModel : public MasterModel {
   ReportingModel() : MasterModel(nullptr) {}
   void OnDownloadSucceeded() override { Finish(true); }
   void OnDownloadFailed(const wxString& error) override {
-    fprintf(stderr, "download failed: %s\n", static_cast<const char*>(error.utf8_str()));
+    std::fprintf(stderr, "download failed: %s\n", static_cast<const char*>(error.utf8_str()));
     Finish(false);
   }
   bool succeeded = false;
@@ -32,37 +35,55 @@ class ReportingModel : public MasterModel {
  private:
   void Finish(bool ok) {
     succeeded = ok;
-    wxEventLoopBase::GetActive()->Exit();
+    wxTheApp->ExitMainLoop();
   }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s URL DOWNLOADS_DIR\n", argv[0]);
-    return 2;
+// Outside any unnamed namespace: the application macro declares wxGetApp().
+class DownloadApp : public wxApp {
+ public:
+  bool OnInit() override {
+    FailOnAssert();
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: %s URL DOWNLOADS_DIR\n", argv[0].utf8_str().data());
+      return false;
+    }
+    model_ = std::make_unique<ReportingModel>();
+    downloader_ = std::make_unique<Downloader>(model_.get());
+    downloader_->SetBasePath(argv[2]);
+    // Started from inside the running loop, as the wizard starts it from a
+    // button's handler.
+    CallAfter([this] {
+      start_ = std::chrono::steady_clock::now();
+      downloader_->DownloadFile(argv[1]);
+    });
+    return true;
   }
-  FailOnAssert();
-  wxInitializer initializer;
-  if (!initializer.IsOk()) return 2;
-  ReportingModel model;
-  Downloader downloader(&model);
-  downloader.SetBasePath(wxString::FromUTF8(argv[2]));
-  // No display is needed: the transfer runs on the console event loop.
-  wxConsoleEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  const auto start = std::chrono::steady_clock::now();
-  downloader.DownloadFile(wxString::FromUTF8(argv[1]));
-  if (!model.succeeded) loop.Run();
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  // The session's transfer timer is stopped while the console's timer
-  // scheduler still exists: at the toolkit's clean-up it no longer does.
-  wxWebSession::GetDefault().Close();
-  if (!model.succeeded) return 1;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  printf("%.3f %lld %ld\n", seconds.count(),
-         static_cast<long long>(wxFileName::GetSize(downloader.GetDstPath()).GetValue()), usage.ru_maxrss);
-  return 0;
-}
+
+  int OnRun() override {
+    wxApp::OnRun();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
+    if (!model_->succeeded) return 1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %ld %s\n", seconds.count(), usage.ru_maxrss, downloader_->GetDstPath().utf8_str().data());
+    return 0;
+  }
+
+  int OnExit() override {
+    // Gone while the toolkit still runs: the timers and requests belong
+    // to it.
+    downloader_.reset();
+    model_.reset();
+    return wxApp::OnExit();
+  }
+
+ private:
+  std::unique_ptr<ReportingModel> model_;
+  std::unique_ptr<Downloader> downloader_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+wxIMPLEMENT_APP(DownloadApp);
