@@ -156,14 +156,19 @@ polkit_layer() {
       mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper$dir,workdir=$layer/work$dir" "$dir"
     done
     mount -t tmpfs tmpfs /run
-    # Maintainer scripts may not start services here.
-    printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d
-    chmod 755 /usr/sbin/policy-rc.d
+    # Maintainer scripts may not start services here; a machine that has
+    # its own rule keeps it.
+    own_rule=0
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+      printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d
+      chmod 755 /usr/sbin/policy-rc.d
+      own_rule=1
+    fi
     export DEBIAN_FRONTEND=noninteractive
     apt=(apt-get -y -qq -o "Dir::Cache::archives=$debs" -o APT::Sandbox::User=root)
     "${apt[@]}" install --no-install-recommends "$@" >/dev/null 2>&1 ||
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
-    rm /usr/sbin/policy-rc.d
+    [ "$own_rule" = 0 ] || rm /usr/sbin/policy-rc.d
   ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "${POLKIT_PACKAGES[@]}"
   # Caches that the sandbox has no use for: each sandbox copies the layer's
   # /var, which lies inside the /var it covers.

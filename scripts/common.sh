@@ -83,6 +83,8 @@ qv_private_display() {
   rm -f "$fifo"
   [ -n "$number" ] || { echo "${0##*/}: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
+  # The tests and the driver run only on the display named here.
+  export QV_PRIVATE_DISPLAY=$DISPLAY
   # The caller's cookie belongs to the caller's display; the sandbox would
   # hand it on to its user.
   unset XAUTHORITY

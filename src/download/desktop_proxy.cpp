@@ -38,7 +38,10 @@ void DesktopProxy::Ask(const wxString& url, Answer answer) {
 }
 
 void DesktopProxy::Cancel() {
-  if (pending_ != nullptr) g_cancellable_cancel(pending_->cancellable);
+  if (pending_ == nullptr) return;
+  // The answer to a cancel is that it was cancelled, not that time ran out.
+  deadlineTimer_.Stop();
+  g_cancellable_cancel(pending_->cancellable);
 }
 
 void DesktopProxy::Drop() {

@@ -83,9 +83,9 @@ bool RedirectsOffHttps(const wxWebResponse& response) {
 }
 
 wxString DescribeStatus(const wxWebResponse& response) {
-  if (RedirectsOffHttps(response)) return NotHttpsText(response.GetHeader("Location"));
+  if (RedirectsOffHttps(response)) return NotHttpsText(WithHiddenCharactersShown(response.GetHeader("Location")));
   return wxString::Format(_("The server answered with HTTP status %d %s."), response.GetStatus(),
-                          response.GetStatusText());
+                          WithHiddenCharactersShown(response.GetStatusText()));
 }
 
 // What a proxy that refused the tunnel to the server answered, naming the
@@ -126,14 +126,15 @@ wxString IncompleteText(wxFileOffset received, wxFileOffset declared) {
 }
 
 // A file whose transfer broke off after its headers: how much of the length
-// they declared arrived; empty when they declared none (the transport's text
-// then says what happened).
+// they declared arrived; empty when they declared none or all of it came
+// (the transport's text then says what happened).
 wxString DescribeShortBody(const wxWebRequestEvent& event) {
   const wxWebResponse& response = event.GetResponse();
   if (event.GetState() != wxWebRequest::State_Failed || !response.IsOk() || response.GetStatus() != kHttpOk)
     return wxString();
   const wxFileOffset declared = response.GetContentLength();
-  return declared < 0 ? wxString() : IncompleteText(event.GetRequest().GetBytesReceived(), declared);
+  const wxFileOffset received = event.GetRequest().GetBytesReceived();
+  return received < declared ? IncompleteText(received, declared) : wxString();
 }
 
 // Free space on the file system of a directory, or -1 when unknown.

@@ -58,7 +58,9 @@ long ChildProcess::Start(const wxArrayString& argv, const wxString& workingDir, 
 }
 
 void ChildProcess::Stop() {
-  if (running_) Kill(GetPid(), wxSIGKILL, wxKILL_CHILDREN);
+  if (!running_) return;
+  // Just after its start the child may not lead its group yet.
+  if (Kill(GetPid(), wxSIGKILL, wxKILL_CHILDREN) != wxKILL_OK) Kill(GetPid(), wxSIGKILL);
 }
 
 wxString ChildProcess::GetOutputText() const { return AsLines(output_) + AsLines(errors_); }

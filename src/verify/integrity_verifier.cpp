@@ -3,7 +3,6 @@
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/arrstr.h>
 
 #include "core/master_model.h"
 #include "core/outside_text.h"
@@ -11,23 +10,23 @@
 
 namespace {
 
-// Whether a path leads out of the directory it is read in. A digest may be
-// written in base64, whose "/" and "=" must not count, so an absolute path
-// counts only when something lies there: naming nothing, it shows the check
-// nothing but this run's download.
-bool LeavesTheDirectory(const wxString& path) {
-  if (path.StartsWith("/") && wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return true;
-  for (const wxString& component : wxSplit(path, '/', '\0'))
-    if (component == "..") return true;
+// Whether any part of an argument can name a path outside the directory the
+// check runs in, wherever the path starts in it ("../x", "--dir=..",
+// "-f/etc/x", "file:///home/x"): a ".." that ends a name, or a "/" that
+// starts one lying at the top of the file system. A digest may be written in
+// base64, whose "/" may stand anywhere, so a "/" counts only when the name
+// after it is there: a path into a directory that exists, even to a file not
+// yet made, is refused.
+bool LeavesTheDirectory(const wxString& word) {
+  const bool onlySlashes = !word.empty() && word.find_first_not_of('/') == wxString::npos;
+  if (word.Contains("../") || word.EndsWith("..") || onlySlashes) return true;
+  for (size_t at = word.find('/'); at != wxString::npos; at = word.find('/', at + 1)) {
+    const size_t start = word.find_first_not_of('/', at);
+    if (start == wxString::npos) break;
+    const wxString top = "/" + word.Mid(start).BeforeFirst('/');
+    if (wxFileName::Exists(top, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return true;
+  }
   return false;
-}
-
-// The word and what follows each "=" in it (as in "--file=../x").
-wxArrayString PathsIn(const wxString& word) {
-  wxArrayString paths;
-  paths.Add(word);
-  for (size_t at = word.find('='); at != wxString::npos; at = word.find('=', at + 1)) paths.Add(word.Mid(at + 1));
-  return paths;
 }
 
 }  // namespace
@@ -59,7 +58,10 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
     Report(IntegrityStatus::LaunchFailed);
     return;
   }
-  if (process_ != nullptr) process_->Abandon();
+  if (process_ != nullptr) {
+    process_->Stop();
+    process_->Abandon();
+  }
   process_ = new ChildProcess(this);
   // A child that ends at once terminates inside the start: its verdict is
   // held back until Running has been reported.
@@ -93,12 +95,10 @@ wxArrayString IntegrityVerifier::BuildArgv(const wxString& utilityDir, const wxS
 
 wxString IntegrityVerifier::RefuseArguments(const wxArrayString& argv) {
   for (size_t i = 1; i < argv.size(); ++i) {
-    for (const wxString& path : PathsIn(argv[i])) {
-      if (LeavesTheDirectory(path))
-        return wxString::Format(
-            _("The verification command names a file outside the download's folder, so it was not run: %s"),
-            WithHiddenCharactersShown(argv[i]));
-    }
+    if (LeavesTheDirectory(argv[i]))
+      return wxString::Format(
+          _("The verification command names a file outside the download's folder, so it was not run: %s"),
+          WithHiddenCharactersShown(argv[i]));
   }
   return wxString();
 }

@@ -20,7 +20,7 @@ class IntegrityVerifier : public wxEvtHandler {
   // must start.
   IntegrityVerifier(MasterModel* model, const wxString& utilityName);
   // A check that still runs is stopped: it runs as the user and changes
-  // nothing, so the wizard need not wait for it on its way out.
+  // nothing, so the wizard need not wait for it to finish on its way out.
   ~IntegrityVerifier() override;
 
   IntegrityVerifier(const IntegrityVerifier&) = delete;
@@ -43,7 +43,7 @@ class IntegrityVerifier : public wxEvtHandler {
                                  const wxString& command);
   // Why an argument is refused, or empty: the check may look at nothing but
   // the download in its own directory, so no argument may name a path
-  // outside it, whole or after an "=".
+  // outside it, whole or in part.
   static wxString RefuseArguments(const wxArrayString& argv);
 
  private:

@@ -194,6 +194,9 @@ class DesktopProxyLookupTest : public WorkerFixture {
   void TearDown() override {
     for (const char* schema : {"org.gnome.system.proxy", "org.gnome.system.proxy.https"}) ResetAll(Settings(schema).get());
     g_settings_sync();
+    // The PAC runner goes with the test. Its session bus stays: GLib ends a
+    // process whose session bus goes away, and the sandbox ends it anyway.
+    RunBounded({"pkill", "-f", "silent_pac_runner"}, std::chrono::seconds(10), 4096);
     WorkerFixture::TearDown();
   }
 };

@@ -528,6 +528,11 @@ def main():
     if mode == "interactive":
         wizard = Wizard(artifacts, "interactive-")
         return wizard.process.wait()
+    # The driver clicks and types with xdotool, which on a person's own
+    # display would reach whatever window has the focus there.
+    if not os.environ.get("DISPLAY") or os.environ["DISPLAY"] != os.environ.get("QV_PRIVATE_DISPLAY"):
+        log("the driver runs only on a private display (scripts/common.sh's qv_private_display)")
+        return 2
     if case.name == "accessible":
         return 0 if check_accessible(accessible_run(artifacts, "installed-accessible-")) else 1
     outcome = whole_run(case, artifacts, "installed-" + case.name + "-" if mode == "test" else "demo-")

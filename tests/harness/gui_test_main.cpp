@@ -1,6 +1,7 @@
 // Runs GoogleTest inside a live wx application, so that tests use real
 // windows, timers, web requests and child processes.
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The tests click and type with real input events, which on a person's
+  // own display would land in whatever window has the focus there.
+  const char* display = std::getenv("DISPLAY");
+  const char* privateDisplay = std::getenv("QV_PRIVATE_DISPLAY");
+  if (display == nullptr || privateDisplay == nullptr || std::string(display) != privateDisplay) {
+    fprintf(stderr, "the tests run only on a private display (scripts/common.sh's qv_private_display)\n");
+    return 2;
+  }
   wxSetAssertHandler(FailOnAssert);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv)) {

@@ -252,10 +252,10 @@ TEST_F(InstallerTest, ClosingDuringTheExtractionStopsIt) {
 // waited for on the way out, and its files go after it.
 TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
   WriteFile(Scratch("bin/tar"),
-            "#!/bin/bash\ntouch '" + Scratch("tar-started") + "'\nsleep 1\nexec /bin/tar \"$@\"\n", true);
+            "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
   installer_->InstallCsp(wxString::FromUTF8(archive));
-  ASSERT_TRUE(WaitFor("tar to start", [&] { return Exists(Scratch("tar-started")); }));
+  ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   installer_.reset();
   ChildProcess::WaitForAbandoned();

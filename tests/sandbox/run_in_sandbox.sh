@@ -272,8 +272,12 @@ setsid --wait setpriv --reuid="$uid" --regid="$uid" --init-groups \
   "$@" </dev/null || status=$?
 # Only regular files come back, each replacing whatever lies at its name:
 # a link that the user's programs left is neither copied as root nor
-# written through by a later copy.
+# written through by a later copy. Nothing of the user's runs on to swap a
+# file for a link meanwhile (a browser lives in a session of its own), and
+# links that an older copy left in the destination go first.
 if [ -n "$artifacts" ]; then
+  pkill -KILL -U "$uid" || true
+  [ -d "$artifacts" ] && find "$artifacts" -type l -delete
   (cd "$state/artifacts" && find . -type f -print0) | while IFS= read -r -d '' file; do
     mkdir -p "$artifacts/$(dirname "$file")"
     cp --remove-destination --no-dereference "$state/artifacts/$file" "$artifacts/$file"

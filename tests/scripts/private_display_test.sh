@@ -27,6 +27,7 @@ report=$(
   qv_has_display && echo "caller-answers"
   qv_private_display
   echo "display $DISPLAY"
+  echo "marked ${QV_PRIVATE_DISPLAY-none}"
   echo "xauthority ${XAUTHORITY-unset}"
   qv_has_display && echo "private-answers"
   pid=$QV_XVFB_PID
@@ -41,6 +42,7 @@ expect "the caller's display answers to the probe" grep -qx caller-answers <<<"$
 expect "a display is chosen" test -n "$chosen"
 expect "the chosen display ($chosen) is not the caller's ($caller)" test "$chosen" != "$caller"
 expect "the chosen display answers" grep -qx private-answers <<<"$report"
+expect "the chosen display is marked as the tests' own" grep -qxF "marked $chosen" <<<"$report"
 expect "the caller's cookie is not handed on" grep -qx "xauthority unset" <<<"$report"
 expect "the caller's display outlives the private one" grep -qx caller-still-answers <<<"$report"
 expect "the private display is stopped" grep -qx private-stopped <<<"$report"

@@ -127,7 +127,7 @@ TEST_F(BrowserStartTest, TheBrowserGetsNoneOfTheWizardsDescriptors) {
   StartRun(BrowserOption::Yandex);
   AtPluginTest()(*this);
   // The wizard's input is a pipe, as when it is started from a terminal's
-  // pipeline; another pipe stands for the toolkit's.
+  // pipeline; the pipe's other end stands for the toolkit's own pipes.
   std::array<int, 2> input{};
   ASSERT_EQ(pipe(input.data()), 0);
   const int savedInput = dup(STDIN_FILENO);

@@ -156,6 +156,11 @@ const CommandCase kCommands[] = {
     {"AbsolutePathOfAFile", "qvverify -check /etc/passwd", false, "", true},
     {"AbsolutePathAfterAnEquals", "qvverify --file=/etc/passwd", false, "", true},
     {"AbsolutePathOfADirectory", "qvverify -dir /tmp -check qvcsp.tgz", false, "", true},
+    {"ParentAttachedToAnOption", "qvverify -f.. -check qvcsp.tgz", false, "", true},
+    {"AbsolutePathAttachedToAnOption", "qvverify -f/etc/passwd", false, "", true},
+    {"FileAddress", "qvverify file:///etc/passwd", false, "", true},
+    // A file that an option could make is refused before it is there.
+    {"AbsolutePathNotYetThere", "qvverify -out /tmp/qvverify-made-this", false, "", true},
     // A base64 digest may hold and even begin with "/", and ends in "=".
     {"Base64Digest", "qvverify -sha256 /Zm9v+YmFy/YmF6== qvcsp.tgz", true, "-sha256\n/Zm9v+YmFy/YmF6==\nqvcsp.tgz\n"},
     {"DotsInsideAName", "qvverify -check qvcsp..5.0.tgz", true, "-check\nqvcsp..5.0.tgz\n"},
