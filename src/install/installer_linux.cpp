@@ -70,10 +70,8 @@ Installer::Installer(MasterModel* model, const wxString& programDir)
     : InstallerBase(model), programDir_(programDir) {}
 
 Installer::~Installer() {
-  if (extractProcess_ == nullptr) return;
   // tar runs as the user: nothing is lost when it stops, and its files go.
-  extractProcess_->Stop();
-  extractProcess_->Abandon();
+  if (extractProcess_ != nullptr) extractProcess_->StopAndAbandon();
 }
 
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {

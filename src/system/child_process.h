@@ -29,6 +29,12 @@ class ChildProcess : public wxProcess {
   // Kills a running child with everything it started. Only for a child
   // started with wxEXEC_MAKE_GROUP_LEADER, which makes its process group.
   void Stop();
+  // Stops the child and lets the object go: a child that runs as the user
+  // and whose work is of no use once its owner is gone.
+  void StopAndAbandon() {
+    Stop();
+    Abandon();
+  }
   // Leaves a running child to finish on its own, still drained: the object
   // deletes itself when the child ends. A child that has ended is deleted at
   // once.

@@ -38,15 +38,14 @@ IntegrityVerifier::IntegrityVerifier(MasterModel* model, const wxString& utility
 }
 
 IntegrityVerifier::~IntegrityVerifier() {
-  if (process_ == nullptr) return;
-  process_->Stop();
-  process_->Abandon();
+  if (process_ != nullptr) process_->StopAndAbandon();
 }
 
 void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& archivePath,
                                     const wxString& command) {
   failureText_.clear();
   timedOut_ = false;
+  deadlineTimer_.Stop();
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
   const wxArrayString argv = BuildArgv(utilityDir, utilityName_, command);
   if (argv.empty()) {
@@ -58,10 +57,7 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
     Report(IntegrityStatus::LaunchFailed);
     return;
   }
-  if (process_ != nullptr) {
-    process_->Stop();
-    process_->Abandon();
-  }
+  if (process_ != nullptr) process_->StopAndAbandon();
   process_ = new ChildProcess(this);
   // A child that ends at once terminates inside the start: its verdict is
   // held back until Running has been reported.

@@ -1,6 +1,5 @@
 // The plug-in test page opened in the first existing browser of the chosen
 // kind, with fake browsers that record how they were started.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
