@@ -271,12 +271,12 @@ setsid --wait setpriv --reuid="$uid" --regid="$uid" --init-groups \
   XDG_RUNTIME_DIR="$runtime" XAUTHORITY="$home/.Xauthority" QV_ARTIFACTS_DIR="$state/artifacts" \
   "$@" </dev/null || status=$?
 # Only regular files come back, each replacing whatever lies at its name:
-# a link that the user's programs left is neither copied as root nor
-# written through by a later copy. Nothing of the user's runs on to swap a
-# file for a link meanwhile (a browser lives in a session of its own), and
-# links that an older copy left in the destination go first.
+# a link that the user's programs left is neither followed nor written
+# through by a later copy, and links that an older copy left in the
+# destination go first. (What the user left running is not killed here: a
+# killed accessibility bus launcher would leave its address on the shared
+# display for the next sandbox.)
 if [ -n "$artifacts" ]; then
-  pkill -KILL -U "$uid" || true
   [ -d "$artifacts" ] && find "$artifacts" -type l -delete
   (cd "$state/artifacts" && find . -type f -print0) | while IFS= read -r -d '' file; do
     mkdir -p "$artifacts/$(dirname "$file")"
