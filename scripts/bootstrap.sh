@@ -27,7 +27,7 @@ PACKAGES=(
   xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
   at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
   patch util-linux iproute2 procps nginx-light curl bc shellcheck glib-networking tinyproxy-bin
-  desktop-file-utils appstream lintian rpm
+  desktop-file-utils appstream lintian rpm rpmlint debootstrap
   fonts-dejavu-core librsvg2-bin locales
 )
 
@@ -176,6 +176,144 @@ polkit_layer() {
   touch "$layer/ready"
 }
 
+# Debian roots made with debootstrap and kept in the cache: the build root
+# of the packages, on the oldest Debian within reach, and bare roots of the
+# generations that the packages are tried on. A root is known by its suite,
+# what is installed in it and, for the build root, the wx build it holds.
+# One archive cache serves them all. Nothing of the machine's changes: each
+# root is set up in a mount namespace of its own.
+BUILD_SUITE=bullseye
+TRY_SUITES=(bullseye bookworm trixie)
+BUILD_ROOT_PACKAGES=(
+  build-essential cmake pkg-config dpkg-dev file gettext patch rpm librsvg2-bin
+  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
+)
+# The glibc symbols that the packages' executable may need are those of the
+# oldest systems it is for; the build root's newer ones are bound to older
+# versions by this header, which every object of the build includes first.
+SYMBOL_FLOOR_HEADER=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/symbol_floor.h
+DEBS="$CACHE_ROOT/root-debs"
+
+# The machine's archive address of Debian's security updates.
+security_uri() {
+  local uri
+  uri=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | grep -- '-security' | head -n 1 || true)
+  if [ -z "$uri" ]; then
+    uri=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+          grep -- '-security' | sed -E 's/^deb +(\[[^]]*\] +)?//' | awk '{print $1}' | head -n 1 || true)
+  fi
+  [ -n "$uri" ] || { log "no Debian security archive in the apt sources"; return 1; }
+  printf '%s\n' "$uri"
+}
+
+# root_key SUITE PACKAGE...: what a root is made of.
+root_key() {
+  { printf '%s\n' "$@"; declare -f make_root in_root; } | sha256sum | cut -c1-12
+}
+
+root_path() {
+  local suite=$1
+  shift
+  printf '%s/root-%s-%s\n' "$CACHE_ROOT" "$suite" "$(root_key "$suite" "$@")"
+}
+
+# in_root ROOT COMMAND...: runs COMMAND as root inside ROOT, with /proc,
+# /dev, /sys and the shared archive cache, and services kept from starting.
+in_root() {
+  local root=$1
+  shift
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  unshare --mount --propagation private bash -euc '
+    root=$1 debs=$2
+    shift 2
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount --rbind /sys "$root/sys"
+    mount -t tmpfs tmpfs "$root/run"
+    mkdir -p "$root/var/cache/apt/archives"
+    mount --bind "$debs" "$root/var/cache/apt/archives"
+    cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    printf "#!/bin/sh\nexit 101\n" >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    status=0
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+      DEBIAN_FRONTEND=noninteractive "$@" || status=$?
+    rm -f "$root/usr/sbin/policy-rc.d"
+    exit "$status"
+  ' in-root "$root" "$DEBS" "$@"
+}
+
+# make_root SUITE PACKAGE...: a minimal root of SUITE, up to date with its
+# updates and security suites, with PACKAGE... installed.
+make_root() {
+  local suite=$1
+  shift
+  local root
+  root=$(root_path "$suite" "$@")
+  [ -f "$root/.ready" ] && { printf '%s\n' "$root"; return 0; }
+  log "making the Debian $suite root $root"
+  rm -rf "$root"
+  mkdir -p "$DEBS/partial"
+  local uri security
+  uri=$(archive_uri)
+  security=$(security_uri)
+  debootstrap --variant=minbase --cache-dir="$DEBS" "$suite" "$root" "$uri" >"$CACHE_ROOT/debootstrap-$suite.log" 2>&1 ||
+    { tail -n 20 "$CACHE_ROOT/debootstrap-$suite.log" >&2; return 1; }
+  printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
+    "$uri" "$suite" "$uri" "$suite" "$security" "$suite" >"$root/etc/apt/sources.list"
+  in_root "$root" apt-get update -qq >&2
+  in_root "$root" apt-get -y -qq dist-upgrade >/dev/null
+  [ $# -eq 0 ] || in_root "$root" apt-get -y -qq install --no-install-recommends "$@" >/dev/null
+  touch "$root/.ready"
+  printf '%s\n' "$root"
+}
+
+# The build root of the packages: BUILD_SUITE with the build's packages and
+# its own wx in /opt/wx, built from the same sources and patches as the
+# machine's, with the symbol floor header. Prints the root.
+build_root_key_parts() {
+  printf '%s\n' "${BUILD_ROOT_PACKAGES[@]}" "wx $(options_key)" "floor $(sha256sum <"$SYMBOL_FLOOR_HEADER" | cut -c1-12)"
+}
+
+build_root() {
+  local root work="$CACHE_ROOT/work"
+  mapfile -t parts < <(build_root_key_parts)
+  root=$(root_path "$BUILD_SUITE" "${parts[@]}")
+  [ -f "$root/.ready" ] && { printf '%s\n' "$root"; return 0; }
+  log "making the build root $root"
+  if [ ! -d "$root" ]; then
+    # The root of the build's packages becomes the build root, known by
+    # the wx build it holds too.
+    local made
+    made=$(make_root "$BUILD_SUITE" "${BUILD_ROOT_PACKAGES[@]}")
+    rm -f "$made/.ready"
+    mv "$made" "$root"
+  fi
+  [ -d "$work/wx" ] || { fetch_sources "$work"; unpack_sources "$work"; }
+  rm -rf "$root/usr/src/wx"
+  cp -a "$work/wx" "$root/usr/src/wx"
+  install -D -m 0644 "$SYMBOL_FLOOR_HEADER" "$root/usr/local/include/qv/symbol_floor.h"
+  log "building wxWidgets in the build root (about 11 minutes on 2 cores)"
+  in_root "$root" bash -euc '
+    mkdir -p /usr/src/wx-build && cd /usr/src/wx-build
+    export CFLAGS="-O2 -include /usr/local/include/qv/symbol_floor.h" CXXFLAGS="-O2 -include /usr/local/include/qv/symbol_floor.h"
+    /usr/src/wx/configure --prefix=/opt/wx "$@" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
+    make -j"$(nproc)" >make.log 2>&1 || { tail -n 40 make.log; exit 1; }
+    make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
+  ' wx "${WX_OPTIONS[@]}" >&2
+  prefix_is_good "$root/opt/wx" || { log "the build root's wx has no libcurl web requests"; return 1; }
+  rm -rf "$root/usr/src/wx" "$root/usr/src/wx-build"
+  touch "$root/.ready"
+  printf '%s\n' "$root"
+}
+
+# The cached root asked for by --root SUITE or --build-root, made by a
+# bootstrap run with the network.
+ready_root() {
+  [ -f "$1/.ready" ] || { log "no root $1: run scripts/bootstrap.sh"; return 1; }
+  printf '%s\n' "$1"
+}
+
 # The language tests start the wizard under a Russian locale.
 generate_locales() {
   locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
@@ -191,10 +329,17 @@ main() {
     printf '%s\n' "$layer/upper"
     return 0
   fi
+  case ${1:-} in
+    --root) ready_root "$(root_path "$2")"; return ;;
+    --build-root) mapfile -t parts < <(build_root_key_parts); ready_root "$(root_path "$BUILD_SUITE" "${parts[@]}")"; return ;;
+  esac
   install_packages
   generate_locales
   mkdir -p "$CACHE_ROOT"
   polkit_layer
+  local suite
+  for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
+  build_root >/dev/null
   local link
   link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then

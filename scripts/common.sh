@@ -3,6 +3,8 @@
 # shellcheck shell=bash
 
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Where scripts/package.sh builds the packages, in the build root.
+QV_RELEASE_BUILD=$QV_ROOT/build/release
 
 # A script that stops says why, in one line.
 set -E
@@ -21,7 +23,8 @@ qv_bootstrap() {
 qv_build() {
   local variant=$1
   qv_bootstrap
-  local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify")
+  local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify"
+    -DQV_RELEASE_BUILD="$QV_RELEASE_BUILD")
   case $variant in
     sanitize) options+=(-DQV_SANITIZE=ON) ;;
     fuzz) options+=(-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
@@ -40,11 +43,32 @@ qv_export_hosts() {
   done
 }
 
-# Makes the .deb of the normal build and points QV_PACKAGE at it; the build
-# names the file.
-qv_make_deb() {
-  local build=$QV_ROOT/build/normal
-  cpack -G DEB -B "$build/packages" --config "$build/CPackConfig.cmake" >/dev/null
+# Builds the packages as users get them, into build/release: in the build
+# root that bootstrap.sh keeps on the oldest Debian within reach, with that
+# root's own toolkit, for the systems of QV_GLIBC_FLOOR and newer. The root
+# is entered through an overlay, so that the cached root stays as it is.
+# The demo's qvverify stands in for the maker's. Points QV_PACKAGE at the
+# .deb; the build names the file.
+qv_release_packages() {
+  qv_bootstrap
+  local root build=$QV_RELEASE_BUILD
+  root=$("$QV_ROOT/scripts/bootstrap.sh" --build-root)
+  mkdir -p "$build/.root"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  unshare --mount --propagation private bash -euc '
+    root=$1 project=$2 build=$3 scratch=$3/.root
+    mount -t tmpfs tmpfs "$scratch"
+    mkdir "$scratch/upper" "$scratch/work" "$scratch/merged"
+    merged=$scratch/merged
+    mount -t overlay overlay -o "lowerdir=$root,upperdir=$scratch/upper,workdir=$scratch/work" "$merged"
+    mount -t proc proc "$merged/proc"
+    mount --rbind /dev "$merged/dev"
+    mount -t tmpfs tmpfs "$merged/tmp"
+    mkdir -p "$merged$project"
+    mount --bind "$project" "$merged$project"
+    chroot "$merged" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
+      "$project/scripts/release_build.sh" "$build"
+  ' release "$root" "$QV_ROOT" "$build"
   QV_PACKAGE=$build/packages/$(<"$build/packaging/deb-file-name")
   export QV_PACKAGE
 }

@@ -1,4 +1,4 @@
-#!/usr/bin/env bash
+#!/bin/bash
 # Installs a browser package with the distribution's package manager, as root
 # through pkexec. Quenvar Master runs it as
 #   bash install_browser_linux.sh PACKAGE

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the .deb and .rpm of the wizard and checks them: contents,
+# Checks the .deb and .rpm that scripts/package.sh made: contents, the
 # dependencies computed from the executable, the marks of a demonstration
-# package (the build carries the demo's qvverify), lintian, and the .deb
-# installed in the sandbox, started the way its desktop entry starts it, from
-# another directory than its own. Also configures release builds, which
-# refuse the demo's qvverify.
-# Usage (inside the sandbox): package_test.sh BUILD_DIR
+# package (the build carries the demo's qvverify), lintian and rpmlint, and
+# the .deb installed in the sandbox, started the way its desktop entry
+# starts it, from another directory than its own. Also configures release
+# builds, which refuse the demo's qvverify, with the machine's toolkit.
+# Usage (inside the sandbox): package_test.sh PACKAGES_BUILD MACHINE_BUILD
 set -u
 build=$1
+machine_build=$2
 source=$(cd "$(dirname "$0")/../.." && pwd)
 out=$QV_SANDBOX_STATE/packages
 mkdir -p "$out"
@@ -15,9 +16,9 @@ mkdir -p "$out"
 # shellcheck source=../harness/expect.sh
 . "$(dirname "$0")/../harness/expect.sh"
 
-cpack -B "$out" --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
-deb=$(ls "$out"/*.deb)
-rpm=$(ls "$out"/*.rpm)
+deb=$build/packages/$(<"$build/packaging/deb-file-name")
+rpm=$(ls "$build"/packages/*.rpm)
+fails() { ! "$@"; }
 
 app=./usr/lib/quenvar-master
 deb_files=$(dpkg-deb -c "$deb" | awk '{print $6}')
@@ -31,13 +32,20 @@ for path in "$app/qvmaster" "$app/install_browser_linux.sh" "$app/qvverify" "$ap
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libgtk-3-0 libcurl4 pkexec; do
-  expect "deb depends on $package" grep -q "$package" <<<"$depends"
+for package in libgtk-3-0 libcurl4 'pkexec | policykit-1'; do
+  expect "deb depends on $package" grep -qF "$package" <<<"$depends"
 done
+# The C++ runtime is linked in.
+expect "deb does not depend on libstdc++" fails grep -q 'libstdc++\|libgcc' <<<"$depends"
 requires=$(rpm -qp --requires "$rpm" 2>/dev/null)
-for capability in 'libgtk-3.so.0' 'libcurl.so.4' polkit; do
-  expect "rpm requires $capability" grep -q "$capability" <<<"$requires"
+for capability in 'libgtk-3.so.0()(64bit)' 'libcurl.so.4()(64bit)' polkit; do
+  expect "rpm requires $capability" grep -qxF "$capability" <<<"$requires"
 done
+# Libraries by their sonames alone: no symbol versions that only Debian's
+# builds of them define, no C++ runtime.
+expect "rpm requires only sonames, package names and rpm's own features" \
+  fails grep -vE '^(lib[^ ()]+\.so[.0-9]*\(\)\(64bit\)|polkit|tar|bash|rpmlib\(.*)$' <<<"$requires"
+expect "rpm does not require libstdc++" fails grep -q 'libstdc++\|libgcc' <<<"$requires"
 rpm_files=$(rpm -qpl "$rpm" 2>/dev/null)
 for path in /usr/lib/quenvar-master/qvmaster /usr/lib/quenvar-master/qvverify; do
   expect "rpm holds $path" grep -qx "$path" <<<"$rpm_files"
@@ -47,7 +55,7 @@ done
 # packages that carry it sort below the release and say what they are.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 flat() { tr '\n' ' ' | tr -s ' '; }
-expect "the scripts find the deb by the build's name for it" test "${deb##*/}" = "$(<"$build/packaging/deb-file-name")"
+expect "the scripts find the deb by the build's name for it" test "$(ls "$build"/packages/*.deb)" = "$deb"
 expect "deb file named for a demonstration" grep -qF "_${version}~demo_" <<<"${deb##*/}"
 expect "rpm file named for a demonstration" grep -qF -- "-${version}~demo-" <<<"${rpm##*/}"
 deb_version=$(dpkg-deb -f "$deb" Version)
@@ -67,6 +75,10 @@ done
 
 lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1
 expect "lintian reports no error" test $? = 0 || cat "$out/lintian.log"
+# What rpmlint may report is in packaging/rpmlint.toml, each with its reason.
+rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" >"$out/rpmlint.log" 2>&1
+expect "rpmlint reports nothing beyond the explained findings" grep -q ' 0 errors, 0 warnings' "$out/rpmlint.log" ||
+  cat "$out/rpmlint.log"
 
 # Installed in the sandbox's overlays; pkexec's package is not to be had here.
 expect "the .deb installs" dpkg -i --force-depends "$deb" >"$out/dpkg.log" 2>&1
@@ -84,7 +96,7 @@ wait "$pid" 2>/dev/null
 
 # A release configures only with a qvverify from outside tests/; the real
 # path decides, whatever link leads there.
-wx_config=$(sed -n 's/^QV_WX_CONFIG:[A-Z]*=//p' "$build/CMakeCache.txt")
+wx_config=$(sed -n 's/^QV_WX_CONFIG:[A-Z]*=//p' "$machine_build/CMakeCache.txt")
 work=$(mktemp -d)
 release() {
   local dir=$work/$1
@@ -98,7 +110,6 @@ refused() {
   shift 2
   ! release "$name" "$@" && flat <"$work/$name.log" | grep -qF "$reason"
 }
-fails() { ! "$@"; }
 in_tests="lies in the source tree's tests/"
 demo_verifier=$source/tests/sandbox/demo/qvverify
 ln -s "$demo_verifier" "$work/linked-qvverify"
