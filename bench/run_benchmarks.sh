@@ -24,7 +24,7 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   # for the programs after it. One program first, so that every figure
   # meets the display as on a desktop where a GTK program has run.
   "$bench_bin/bare_frame" >/dev/null
-  qv_make_deb
+  qv_release_packages
   memory=$(QV_ARTIFACTS_DIR=$root/build/normal/bench-demo measure_whole_run_memory)
   status=0
   QV_WHOLE_RUN_MEMORY=$memory "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?

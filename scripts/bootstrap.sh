@@ -301,7 +301,9 @@ build_root() {
     make -j"$(nproc)" >make.log 2>&1 || { tail -n 40 make.log; exit 1; }
     make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
   ' wx "${WX_OPTIONS[@]}" >&2
-  prefix_is_good "$root/opt/wx" || { log "the build root's wx has no libcurl web requests"; return 1; }
+  # wx-config links to its configuration by the root's own absolute path.
+  in_root "$root" test -x /opt/wx/bin/wx-config && grep -rqs '#define wxUSE_WEBREQUEST_CURL 1' "$root/opt/wx/lib/wx/include" ||
+    { log "the build root's wx has no libcurl web requests"; return 1; }
   rm -rf "$root/usr/src/wx" "$root/usr/src/wx-build"
   touch "$root/.ready"
   printf '%s\n' "$root"

@@ -41,13 +41,13 @@ case $mode in
     exec "$wizard" "$@"
     ;;
   sandboxed)
-    qv_make_deb
+    qv_release_packages
     echo "$site cannot be reached: the wizard's package is installed in a sandbox and runs against the local demo service."
     export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} GSETTINGS_BACKEND=memory
     qv_installed_wizard interactive
     ;;
   demo)
-    qv_make_deb
+    qv_release_packages
     trap qv_stop_display EXIT
     qv_private_display
     shots=$build/demo

@@ -2,35 +2,45 @@
 
 #include <memory>
 
-#include <glib.h>
+#include <curl/curl.h>
 
 namespace {
 
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
+struct UrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
+// One part of a parsed address; empty where the address has none.
+std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK) return "";
+  std::string value = text;
+  curl_free(text);
+  return value;
+}
 
 }  // namespace
 
+// libcurl's URL parser rather than GLib's, which came only with GLib 2.66:
+// the packages are for older systems too.
 std::optional<ProxyRoute> ProxyRoute::FromAddress(const char* address) {
-  std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(address, G_URI_FLAGS_HAS_PASSWORD, nullptr));
-  if (!uri) return std::nullopt;
-  std::string scheme = Text(g_uri_get_scheme(uri.get()));
-  if (scheme == "direct") return ProxyRoute();
-  const std::string host = Text(g_uri_get_host(uri.get()));
+  const std::string text = address;
+  if (text.rfind("direct:", 0) == 0) return ProxyRoute();
+  std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+  // GLib names schemes that libcurl's parser does not know ("socks").
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string scheme = Part(url.get(), CURLUPART_SCHEME);
+  const std::string host = Part(url.get(), CURLUPART_HOST);
   if (host.empty()) return std::nullopt;
   // GLib's "socks" is any version, the newest first; libcurl wants one.
   if (scheme == "socks") scheme = "socks5";
-  const int port = g_uri_get_port(uri.get());
-  std::unique_ptr<char, decltype(&g_free)> url(
-      g_uri_join(G_URI_FLAGS_NONE, scheme.c_str(), nullptr, host.c_str(), port, "", nullptr, nullptr), g_free);
+  const std::string port = Part(url.get(), CURLUPART_PORT);
   ProxyRoute route;
-  route.url = url.get();
-  route.user = Text(g_uri_get_user(uri.get()));
-  route.password = Text(g_uri_get_password(uri.get()));
-  // What follows the scheme's "://".
-  route.host = wxString::FromUTF8(route.url.substr(scheme.size() + 3));
+  route.host = wxString::FromUTF8(port.empty() ? host : host + ":" + port);
+  route.url = scheme + "://" + route.host.utf8_string();
+  route.user = Part(url.get(), CURLUPART_USER, CURLU_URLDECODE);
+  route.password = Part(url.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
   return route;
 }
