@@ -42,9 +42,10 @@ for capability in 'libgtk-3.so.0()(64bit)' 'libcurl.so.4()(64bit)' polkit; do
   expect "rpm requires $capability" grep -qxF "$capability" <<<"$requires"
 done
 # Libraries by their sonames alone: no symbol versions that only Debian's
-# builds of them define, no C++ runtime.
+# builds of them define, no C++ runtime. (/bin/sh runs the scriptlets that
+# the build root's CPack writes, empty.)
 expect "rpm requires only sonames, package names and rpm's own features" \
-  fails grep -vE '^(lib[^ ()]+\.so[.0-9]*\(\)\(64bit\)|polkit|tar|bash|rpmlib\(.*)$' <<<"$requires"
+  fails grep -vE '^([^ ()]+\.so[.0-9]*\(\)\(64bit\)|polkit|tar|bash|/bin/sh|rpmlib\(.*)$' <<<"$requires"
 expect "rpm does not require libstdc++" fails grep -q 'libstdc++\|libgcc' <<<"$requires"
 rpm_files=$(rpm -qpl "$rpm" 2>/dev/null)
 for path in /usr/lib/quenvar-master/qvmaster /usr/lib/quenvar-master/qvverify; do
