@@ -155,8 +155,14 @@ class Wizard:
 
     def click(self, control):
         box = control.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                        "click", "1"], check=True)
+        target = (str(box.x + box.width // 2), str(box.y + box.height // 2))
+        # xdotool waits for a move to happen, some 15 s for none: a button
+        # where the last one was (the details after the question) is
+        # clicked where the pointer is.
+        where = dict(line.split("=", 1) for line in subprocess.run(
+            ["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, check=True).stdout.split())
+        move = [] if (where["X"], where["Y"]) == target else ["mousemove", "--sync", *target]
+        subprocess.run(["xdotool", *move, "click", "1"], check=True)
         time.sleep(0.2)
 
     def type_into(self, control, text):
