@@ -97,6 +97,16 @@ def read(path):
 
 # ---------------------------------------------------------------- the window
 
+# Roles by the names that Debian 11's and 12's accessibility bus gives them:
+# at-spi2-core 2.53 and later (Debian 13's) call the push button "button".
+ROLE_NAMES = {"button": "push button"}
+
+
+def role_name(node):
+    name = node.getRoleName()
+    return ROLE_NAMES.get(name, name)
+
+
 class Wizard:
     """The installed wizard, started as its desktop entry starts it."""
 
@@ -134,12 +144,12 @@ class Wizard:
         for app in self.atspi.Registry.getDesktop(0):
             if app is not None and app.get_process_id() == self.process.pid:
                 for child in app:
-                    if child is not None and child.getRoleName() == "frame":
+                    if child is not None and role_name(child) == "frame":
                         return child
         return None
 
     def controls(self, role):
-        return [node for node in self.all_nodes() if node.getRoleName() == role]
+        return [node for node in self.all_nodes() if role_name(node) == role]
 
     def button(self, names):
         for button in self.controls("push button"):
@@ -171,7 +181,7 @@ class Wizard:
 
     def focused(self):
         found = [c for c in self.all_nodes() if c.getState().contains(self.atspi.STATE_FOCUSED)]
-        return (found[0].getRoleName(), found[0].name) if found else None
+        return (role_name(found[0]), found[0].name) if found else None
 
     def all_nodes(self):
         nodes = []
@@ -350,8 +360,8 @@ def accessible_run(artifacts, prefix):
     outcome = {}
     try:
         nodes = wizard.all_nodes()
-        outcome["shown"] = [(n.getRoleName(), n.name, n.description) for n in nodes if wizard.shown(n)]
-        outcome["unnamed"] = [n.getRoleName() for n in nodes if wizard.shown(n) and not n.name and
+        outcome["shown"] = [(role_name(n), n.name, n.description) for n in nodes if wizard.shown(n)]
+        outcome["unnamed"] = [role_name(n) for n in nodes if wizard.shown(n) and not n.name and
                               n.getState().contains(wizard.atspi.STATE_FOCUSABLE)]
         subprocess.run(["xdotool", "windowfocus", "--sync", wizard.window], check=True)
         wizard.wait_for(lambda: wizard.focused() == KEYBOARD_ORDER[0], 10, "the focus in the name entry")
@@ -384,7 +394,7 @@ def accessible_run(artifacts, prefix):
         watch.pump(0.5)
         watch.stop()
         outcome["states"] = watch.seen
-        outcome["end"] = [(n.getRoleName(), n.name) for n in wizard.all_nodes() if wizard.shown(n)]
+        outcome["end"] = [(role_name(n), n.name) for n in wizard.all_nodes() if wizard.shown(n)]
         wizard.shot("end")
         outcome["exit"] = wizard.close()
     finally:
