@@ -51,13 +51,31 @@ def log(text):
 
 def polkit_rules(command, result, otherwise="YES"):
     """polkit's answer to pkexec: `result` for the command lines containing
-    `command`, `otherwise` for the rest."""
-    with open(os.environ["QV_POLKIT_RULES"], "w", encoding="utf-8") as out:
-        out.write('polkit.addRule(function(action, subject) {\n'
-                  '  if (action.id != "org.freedesktop.policykit.exec") return polkit.Result.NOT_HANDLED;\n'
-                  f'  return action.lookup("command_line").indexOf("{command}") >= 0\n'
-                  f'      ? polkit.Result.{result} : polkit.Result.{otherwise};\n'
-                  '});\n')
+    `command`, `otherwise` for the rest; with no command, `result` for every
+    command. The sandbox's rules file says which form its polkit reads:
+    JavaScript rules, or a .pkla file (polkit 0.105), which cannot tell
+    commands apart."""
+    path = os.environ["QV_POLKIT_RULES"]
+    if path.endswith(".pkla"):
+        if command is not None:
+            raise ValueError(f"a .pkla file cannot answer for the commands containing {command!r} alone")
+        answer = result.lower()
+        text = ("[Quenvar Master sandbox]\n"
+                f"Identity=unix-user:{os.environ['QV_USER']}\n"
+                "Action=org.freedesktop.policykit.exec\n"
+                f"ResultAny={answer}\nResultInactive={answer}\nResultActive={answer}\n")
+    elif command is None:
+        text = ('polkit.addRule(function(action, subject) {\n'
+                f'  if (action.id == "org.freedesktop.policykit.exec") return polkit.Result.{result};\n'
+                '});\n')
+    else:
+        text = ('polkit.addRule(function(action, subject) {\n'
+                '  if (action.id != "org.freedesktop.policykit.exec") return polkit.Result.NOT_HANDLED;\n'
+                f'  return action.lookup("command_line").indexOf("{command}") >= 0\n'
+                f'      ? polkit.Result.{result} : polkit.Result.{otherwise};\n'
+                '});\n')
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
 
 
 def route(path, answer):
@@ -293,6 +311,8 @@ CASES = {c.name: c for c in [
     Case("accessible", "Nothing", lambda: polkit_rules("install.sh", "NO")),
     Case("success", "Yandex Browser"),
     Case("refused", "Yandex Browser", lambda: polkit_rules("install.sh", "NO")),
+    # Every command refused: the refusal that a .pkla file can express.
+    Case("refused-all", "Yandex Browser", lambda: polkit_rules(None, "NO")),
     Case("dismissed", "Yandex Browser", lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
     Case("browser-fails", "Falkett",
          lambda: route("/get/falkett/linux/amd64/deb",
@@ -502,7 +522,7 @@ def check(case, outcome):
                "opened https://%s/master/hello: Quenvar CAdES plug-in test" % os.environ["QV_HOST_SITE"] in
                read("/var/log/qvdemo-browser.log"))
         expect("no details are offered after a success", outcome["details_shot"] is None)
-    if case.name == "refused":
+    if case.name in ("refused", "refused-all"):
         expect("pkexec's refusal is in the diagnostics", "Not authorized" in outcome["stderr"], outcome["stderr"])
     if case.name == "dismissed":
         expect("the agent was asked", "org.freedesktop.policykit.exec" in outcome["prompts"], outcome["prompts"])
