@@ -19,7 +19,8 @@ the focus as a window manager gives it.
 The run is driven from outside with real mouse and keyboard input (xdotool,
 through XTest); the accessibility bus tells where the controls are and
 whether a control is enabled, as a person sees it. In the prepare phase
-(root) it installs the package QV_PACKAGE and sets the machine up for CASE.
+(root) it installs the package QV_PACKAGE, unless QV_PACKAGE is empty and
+the system has it already, and sets the machine up for CASE.
 """
 import glob
 import json
@@ -321,9 +322,13 @@ CASES = {c.name: c for c in [
 
 
 def prepare(case):
-    """As root, before the user's session: the package, and the machine as
-    the case needs it."""
-    subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
+    """As root, before the user's session: the package QV_PACKAGE (where the
+    system has not had it installed already), and the machine as the case
+    needs it."""
+    if os.environ.get("QV_PACKAGE"):
+        subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
+    elif not package_version("quenvar-master"):
+        raise RuntimeError("QV_PACKAGE names no package and quenvar-master is not installed")
     if case.prepare:
         case.prepare()
 

@@ -12,7 +12,7 @@
 # QV_DEMO_FILES (a directory the service serves under /demo/), QV_SERVICE_ROUTES
 # (the service's routes file, see https_service.py) and TMPDIR (a private one).
 #
-#   run_in_sandbox.sh [--demo [--prepare]] COMMAND [ARGUMENT...]
+#   run_in_sandbox.sh [--root DIR] [--demo [--prepare]] COMMAND [ARGUMENT...]
 #
 # --demo makes the sandbox a user's desk: the demo distribution
 # (demo/make_distribution.sh) on the service; Debian's real pkexec and
@@ -27,27 +27,24 @@
 # output in $QV_SANDBOX_STATE/prepare.log, before polkitd starts: the set-up
 # that a test needs root for (installing what the machine had before, the
 # polkit rules). Its failure ends the sandbox.
+# --root DIR (with --demo) puts the desk on another system: DIR, a Debian
+# tree with pkexec and polkitd, whose overlay is the system that the user's
+# and the desk's commands run in (chrooted), with the sandbox's /dev, /proc,
+# /run, /home and /tmp and the project's tree at its own path. The service,
+# the syslog socket and the certificates stay outside, on the same network.
+# Its polkit decides the form of the rules file: JavaScript rules where the
+# tree has /etc/polkit-1/rules.d, a .pkla file (polkit 0.105) otherwise.
 set -euo pipefail
 set -E
 trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "run_in_sandbox.sh: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
 
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
-  namespaces=(--mount --net --pid --fork --mount-proc --propagation private)
-  # Without root, a user namespace gives this sandbox a root of its own.
-  [ "$(id -u)" = 0 ] || namespaces+=(--user --map-root-user)
-  layer=
-  # The polkit layer is asked for out here: its key is the machine's own
-  # package database, which the overlays inside would hide.
-  if [ "${1:-}" = --demo ]; then
-    layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer) || exit 1
-  fi
-  # A process namespace of its own: every process started in here ends with it.
-  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_POLKIT_LAYER="$layer" "$0" "$@"
+system_root='' demo=0 prepare=0
+if [ "${1:-}" = --root ]; then
+  system_root=$(cd "${2:?--root needs a directory}" && pwd)
+  shift 2
 fi
-
-demo=0 prepare=0
 if [ "${1:-}" = --demo ]; then
   demo=1
   shift
@@ -55,6 +52,29 @@ if [ "${1:-}" = --demo ]; then
     prepare=1
     shift
   fi
+fi
+if [ -n "$system_root" ] && [ "$demo" = 0 ]; then
+  echo "run_in_sandbox.sh: --root goes with --demo" >&2
+  exit 2
+fi
+
+if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
+  namespaces=(--mount --net --pid --fork --mount-proc --propagation private)
+  # Without root, a user namespace gives this sandbox a root of its own.
+  [ "$(id -u)" = 0 ] || namespaces+=(--user --map-root-user)
+  layer=
+  # The polkit layer is asked for out here: its key is the machine's own
+  # package database, which the overlays inside would hide. Another
+  # system brings its own polkit.
+  if [ "$demo" = 1 ] && [ -z "$system_root" ]; then
+    layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer) || exit 1
+  fi
+  options=()
+  [ -z "$system_root" ] || options+=(--root "$system_root")
+  [ "$demo" = 0 ] || options+=(--demo)
+  [ "$prepare" = 0 ] || options+=(--prepare)
+  # A process namespace of its own: every process started in here ends with it.
+  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_POLKIT_LAYER="$layer" "$0" "${options[@]}" "$@"
 fi
 
 # The build's host names (tests/CMakeLists.txt and scripts/common.sh pass
@@ -66,7 +86,8 @@ project=$(cd "$here/../.." && pwd)
 
 # Private /run (the state lives there) and /tmp. The X server's sockets, and
 # the project's tree when it lies in /tmp, stay reachable through handles
-# taken before /tmp is covered.
+# taken before /tmp is covered; so does the other system's tree.
+[ -z "$system_root" ] || exec 5<"$system_root"
 mount -t tmpfs -o mode=0755 tmpfs /run
 state=/run/qvsandbox
 mkdir -m 0755 "$state"
@@ -125,6 +146,20 @@ for dir in /etc /opt /usr /var; do
   [ -d "$dir" ] && overlay "$dir" "$layer"
 done
 
+# The system of the desk: the machine's own, or an overlay of the other
+# system's tree, which the desk's commands enter through `system`; sys is
+# where its files lie from out here.
+sys='' system=()
+if [ -n "$system_root" ]; then
+  sys=$state/system
+  mkdir -p "$state/system-tree" "$state/upper-system" "$state/work-system" "$sys"
+  mount --bind --no-canonicalize /proc/self/fd/5 "$state/system-tree"
+  mount -t overlay overlay \
+    -o "lowerdir=$state/system-tree,upperdir=$state/upper-system,workdir=$state/work-system" "$sys"
+  system=(chroot "$sys" env PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+fi
+exec 5<&-
+
 pki=$state/pki
 mkdir -p "$pki"
 
@@ -151,11 +186,12 @@ issue other-ca untrusted "${hosts[@]}"
 issue ca wrong-name other.example
 
 # Only the test CA is trusted in here, with peer verification on as ever.
-cp "$pki/ca.crt" /etc/ssl/certs/ca-certificates.crt
+mkdir -p "$sys/etc/ssl/certs"
+cp "$pki/ca.crt" "$sys/etc/ssl/certs/ca-certificates.crt"
 {
   echo "127.0.0.1 localhost"
   for host in "${hosts[@]}"; do echo "127.0.0.1 $host"; done
-} >/etc/hosts
+} >"$sys/etc/hosts"
 
 mkdir -p "$state/home" "$state/tmp"
 export HOME=$state/home TMPDIR=$state/tmp QV_SANDBOX_STATE=$state QV_SERVICE_LOG=$state/requests.jsonl \
@@ -206,7 +242,7 @@ open_way_to() {
   mount --bind --no-canonicalize /proc/self/fd/8 "$target"
   exec 8<&-
 }
-open_way_to "$project"
+[ -n "$sys" ] || open_way_to "$project"
 
 # A /dev of the sandbox's own, for a syslog socket of its own.
 overlay /dev
@@ -225,39 +261,73 @@ chmod a+r "$QV_SERVICE_ROUTES" "$QV_SERVICE_LOG"
 
 export QV_USER=anna
 mount -t tmpfs -o mode=0755 tmpfs /home
-useradd --create-home --shell /bin/bash --comment "Anna Petrova" "$QV_USER"
-uid=$(id -u "$QV_USER")
+if [ -n "$sys" ]; then
+  # The other system shares the sandbox's devices (and its syslog socket),
+  # processes, runtime state, homes and temporary files, and has the
+  # project's tree where it lies out here.
+  mount --rbind /dev "$sys/dev"
+  mount -t proc proc "$sys/proc"
+  mount --bind /run "$sys/run"
+  mount --bind /home "$sys/home"
+  mount --rbind /tmp "$sys/tmp"
+  if [[ $project/ != /tmp/* ]]; then
+    mkdir -p "$sys$project"
+    mount --bind "$project" "$sys$project"
+  fi
+fi
+"${system[@]}" useradd --create-home --shell /bin/bash --comment "Anna Petrova" "$QV_USER"
+uid=$("${system[@]}" id -u "$QV_USER")
 home=/home/$QV_USER
 runtime=/run/user/$uid
-install -d -o "$QV_USER" -g "$QV_USER" -m 0700 "$runtime" "$state/artifacts"
+"${system[@]}" install -d -o "$QV_USER" -g "$QV_USER" -m 0700 "$runtime" "$state/artifacts"
 # shellcheck disable=SC2016 # expanded by the user's shell
-setpriv --reuid="$uid" --regid="$uid" --init-groups env HOME="$home" bash -c '
+"${system[@]}" setpriv --reuid="$uid" --regid="$uid" --init-groups env HOME="$home" bash -c '
   mkdir -p ~/Downloads ~/.config
   echo "XDG_DOWNLOAD_DIR=\"\$HOME/Downloads\"" >~/.config/user-dirs.dirs' </dev/null
-[ -f "$state/xauthority" ] && install -o "$QV_USER" -m 0600 "$state/xauthority" "$home/.Xauthority"
+[ -f "$state/xauthority" ] && "${system[@]}" install -o "$QV_USER" -m 0600 "$state/xauthority" "$home/.Xauthority"
 # Records that the demo's programs, run as the user, keep.
 install -m 0666 /dev/null "$state/qvverify.log"
-install -m 0666 /dev/null /var/log/qvdemo-browser.log
+install -m 0666 /dev/null "$sys/var/log/qvdemo-browser.log"
 
 # The rules: this user may run programs as root without a password, as an
-# administrator who has just authenticated.
-export QV_POLKIT_RULES=/etc/polkit-1/rules.d/50-qvsandbox.rules
-cat >"$QV_POLKIT_RULES" <<RULES
+# administrator who has just authenticated. polkit 0.105 reads .pkla files
+# only, which name the action and the user but never the command.
+if [ -d "$sys/etc/polkit-1/rules.d" ]; then
+  export QV_POLKIT_RULES=/etc/polkit-1/rules.d/50-qvsandbox.rules
+  cat >"$sys$QV_POLKIT_RULES" <<RULES
 polkit.addRule(function(action, subject) {
   if (action.id == "org.freedesktop.policykit.exec" && subject.user == "$QV_USER") return polkit.Result.YES;
 });
 RULES
+else
+  export QV_POLKIT_RULES=/etc/polkit-1/localauthority/50-local.d/50-qvsandbox.pkla
+  mkdir -p "$(dirname "$sys$QV_POLKIT_RULES")"
+  cat >"$sys$QV_POLKIT_RULES" <<RULES
+[Quenvar Master sandbox]
+Identity=unix-user:$QV_USER
+Action=org.freedesktop.policykit.exec
+ResultAny=yes
+ResultInactive=yes
+ResultActive=yes
+RULES
+fi
 
 if [ "$prepare" = 1 ]; then
-  QV_SANDBOX_PHASE=prepare "$@" >"$state/prepare.log" 2>&1 </dev/null ||
+  QV_SANDBOX_PHASE=prepare "${system[@]}" "$@" >"$state/prepare.log" 2>&1 </dev/null ||
     { cat "$state/prepare.log" >&2; echo "run_in_sandbox.sh: the prepare phase failed" >&2; exit 1; }
 fi
 
+# polkitd as the system bus would start it, by its service file: polkit
+# 0.105 keeps it in another directory.
+polkitd=$(sed -n 's/^Exec=//p' "$sys/usr/share/dbus-1/system-services/org.freedesktop.PolicyKit1.service" 2>/dev/null |
+  head -n 1) || true
+[ -n "$polkitd" ] || { echo "run_in_sandbox.sh: the system has no polkitd" >&2; exit 1; }
+read -ra polkitd <<<"$polkitd"
 mkdir -p /run/dbus
-dbus-daemon --system --fork
-/usr/lib/polkit-1/polkitd --no-debug >"$state/polkitd.log" 2>&1 &
+"${system[@]}" dbus-daemon --system --fork
+"${system[@]}" "${polkitd[@]}" >"$state/polkitd.log" 2>&1 &
 for _ in $(seq 100); do
-  dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+  "${system[@]}" dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.freedesktop.PolicyKit1 2>/dev/null | grep -q true && break
   sleep 0.05
 done
@@ -266,7 +336,7 @@ artifacts=${QV_ARTIFACTS_DIR:-}
 status=0
 # As a program started from the desktop's menu: the user's own identity,
 # home and runtime directory, no controlling terminal, no TMPDIR.
-setsid --wait setpriv --reuid="$uid" --regid="$uid" --init-groups \
+setsid --wait "${system[@]}" setpriv --reuid="$uid" --regid="$uid" --init-groups \
   env -u TMPDIR HOME="$home" USER="$QV_USER" LOGNAME="$QV_USER" SHELL=/bin/bash \
   XDG_RUNTIME_DIR="$runtime" XAUTHORITY="$home/.Xauthority" QV_ARTIFACTS_DIR="$state/artifacts" \
   "$@" </dev/null || status=$?
