@@ -92,10 +92,11 @@ first_start() {
     LANG=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="/run/user/$uid" "${command[@]}" </dev/null >"$log" 2>&1 &
   pid=$!
 
-  # The window, seen from outside: its title and the process that owns it.
+  # The window, seen from outside: the title and the process that owns it,
+  # both (xdotool takes either by default).
   local window='' tries
   for tries in $(seq 300); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name '^Quenvar Master$' 2>/dev/null | head -n 1) || true
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Quenvar Master$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     running "$pid" || break
     sleep 0.2
