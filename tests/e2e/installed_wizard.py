@@ -239,8 +239,12 @@ class Wizard:
         start = self.wait_for(lambda: (lambda b: b if b is not None and self.enabled(b) else None)(self.button(START)),
                               10, "the start button to be enabled")
         self.shot("start")
+        before = self.log_text()
         self.click(start)
-        self.wait_for(lambda: not self.enabled(self.button(START)), 10, "the run to start")
+        # A run that fails at once may offer the start button again before
+        # it is seen taken away; its messages tell that it ran.
+        self.wait_for(lambda: not self.enabled(self.button(START)) or self.log_text() != before, 10,
+                      "the run to start")
 
     def run_to_end(self):
         """Confirms the partial integrity check when asked; returns when the
@@ -315,6 +319,12 @@ CASES = {c.name: c for c in [
     # Every command refused: the refusal that a .pkla file can express.
     Case("refused-all", "Yandex Browser", lambda: polkit_rules(None, "NO")),
     Case("dismissed", "Yandex Browser", lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
+    # The archive's address redirects to plain HTTP: refused whatever the
+    # system's libcurl offers to limit the protocols (Debian 11's lacks the
+    # newer way).
+    Case("http-redirect", "Yandex Browser",
+         lambda: route("/demo/" + ARCHIVE, {"path": "/files/", "query": {
+             "redirect": "http://%s/demo/%s" % (os.environ["QV_HOST_SITE"], ARCHIVE)}})),
     Case("browser-fails", "Falkett",
          lambda: route("/get/falkett/linux/amd64/deb",
                        {"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})),
@@ -501,11 +511,20 @@ def check(case, outcome):
     expect = checks.expect
     expect("the wizard ended cleanly", outcome["exit"] == 0, f"exit {outcome['exit']}")
     expect("no assertion in the diagnostics", "assert" not in outcome["stderr"].lower(), outcome["stderr"])
-    expect("a picture of each moment", len(outcome["shots"]) >= 3, outcome["shots"])
-    expect("the run's files lie in a directory of their own", len(runs) == 1 and os.listdir(downloads) == [
-        os.path.basename(runs[0])], os.listdir(downloads))
+    downloaded = case.name != "http-redirect"
+    # The start, the end and, after a download, the integrity question.
+    expect("a picture of each moment", len(outcome["shots"]) >= (3 if downloaded else 2), outcome["shots"])
     run = runs[0] if runs else downloads
-    expect("the archive stays in the downloads", os.path.isfile(os.path.join(run, ARCHIVE)))
+    if downloaded:
+        expect("the run's files lie in a directory of their own", len(runs) == 1 and os.listdir(downloads) == [
+            os.path.basename(runs[0])], os.listdir(downloads))
+        expect("the archive stays in the downloads", os.path.isfile(os.path.join(run, ARCHIVE)))
+    else:
+        expect("the download was refused for leaving HTTPS",
+               "http://%s/demo/%s does not use HTTPS" % (os.environ["QV_HOST_SITE"], ARCHIVE) in outcome["log"],
+               outcome["log"])
+        expect("nothing was fetched over plain HTTP",
+               not [f for _, _, files in os.walk(downloads) for f in files if f == ARCHIVE])
     expect("no unpacked distribution is left", not os.path.exists(os.path.join(run, ARCHIVE[:-4])))
     left = [os.path.join(d, f) for d, _, files in os.walk(home) for f in files if f == "qvmaster.log"]
     expect("no script log is left in the user's files", not left, left)
@@ -519,7 +538,8 @@ def check(case, outcome):
     else:
         expect("nothing is installed", not package_version("lsb-qvcsp-base"))
         expect("nothing ran as root", root == [], root)
-        expect("the details were offered", outcome["details_shot"] is not None)
+        if downloaded:
+            expect("the details were offered", outcome["details_shot"] is not None)
     if case.name == "success":
         expect("Yandex Browser is installed", package_version("yandex-browser-corp") == "24.4.1.951-1")
         expect("the browser package was installed as root", len(root) == 2 and "apt-get install -y" in root[1], root)

@@ -29,8 +29,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
 # The cases of the driver that run on each system: a .pkla file (polkit
 # 0.105) cannot refuse one command and allow another, so the refusal is of
-# every command.
-CASES=(success refused-all)
+# every command; the redirect to plain HTTP meets each system's libcurl.
+CASES=(success refused-all http-redirect)
 # What the driver and the sandbox's desk need in the system, besides the
 # wizard and what it brought (pkexec and polkitd among them).
 TOOLS=(python3 python3-gi python3-dbus python3-pyatspi python3-xlib at-spi2-core dbus xdotool imagemagick curl)
