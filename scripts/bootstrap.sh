@@ -131,13 +131,20 @@ build_wx() {
 # The sandbox's desk has the real pkexec and polkitd, installed by apt into
 # overlays over /etc, /usr and /var whose upper directories become a layer
 # that every sandbox stacks under its own overlays; the machine itself never
-# gets them. The layer holds a copy of dpkg's database, so it is keyed by
-# the machine's: when the machine's packages change, it is made anew. The
-# sandbox, which has no network, asks for it with `bootstrap.sh --polkit-layer`.
+# gets them. The layer is made of the polkit packages that the machine
+# lacks, so it is keyed by the machine's state of those packages alone (and
+# by how it is made): a package installed on the machine later, by hand or
+# by an unattended upgrade, leaves it as it is. It keeps dpkg's records of
+# its own packages apart (dpkg-status), for the sandbox to add to the
+# machine's database, which the layer must not hide. The sandbox, which has
+# no network, asks for it with `bootstrap.sh --polkit-layer`.
 POLKIT_PACKAGES=(pkexec polkitd dbus-daemon dbus-bin)
 
 polkit_layer_key() {
-  { printf '%s\n' "${POLKIT_PACKAGES[@]}"; cat /var/lib/dpkg/status; } | sha256sum | cut -c1-16
+  {
+    dpkg-query -W -f='${Package} ${Version} ${db:Status-Abbrev}\n' "${POLKIT_PACKAGES[@]}" 2>/dev/null || true
+    declare -f polkit_layer
+  } | sha256sum | cut -c1-16
 }
 
 polkit_layer() {
@@ -170,9 +177,14 @@ polkit_layer() {
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
     [ "$own_rule" = 0 ] || rm /usr/sbin/policy-rc.d
   ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "${POLKIT_PACKAGES[@]}"
-  # Caches that the sandbox has no use for: each sandbox copies the layer's
-  # /var, which lies inside the /var it covers.
-  rm -rf "$layer"/work* "$layer"/upper/var/cache/man "$layer"/upper/var/cache/apt/*.bin
+  # dpkg's records of the packages installed here, apart; the copies of the
+  # machine's own databases, logs and caches go, so that none hides the
+  # machine's later state (each sandbox copies the layer's /var, too, which
+  # lies inside the /var it covers).
+  awk -v RS= -v ORS='\n\n' 'NR == FNR { if (/\nStatus: install ok installed/) had[$2] = 1; next } !($2 in had)' \
+    /var/lib/dpkg/status "$layer/upper/var/lib/dpkg/status" >"$layer/dpkg-status"
+  rm -rf "$layer"/work* "$layer"/upper/var/lib/dpkg/status* "$layer"/upper/var/lib/dpkg/available \
+    "$layer"/upper/var/lib/dpkg/lock* "$layer"/upper/var/lib/apt "$layer"/upper/var/cache "$layer"/upper/var/log
   touch "$layer/ready"
 }
 
@@ -327,7 +339,7 @@ main() {
   if [ "${1:-}" = --polkit-layer ]; then
     local layer
     layer="$CACHE_ROOT/polkit-layer-$(polkit_layer_key)"
-    [ -f "$layer/ready" ] || { log "no polkit layer for this machine's packages: run scripts/bootstrap.sh"; exit 1; }
+    [ -f "$layer/ready" ] || { log "no polkit layer for the machine's polkit packages: run scripts/bootstrap.sh"; exit 1; }
     printf '%s\n' "$layer/upper"
     return 0
   fi

@@ -64,8 +64,8 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   [ "$(id -u)" = 0 ] || namespaces+=(--user --map-root-user)
   layer=
   # The polkit layer is asked for out here: its key is the machine's own
-  # package database, which the overlays inside would hide. Another
-  # system brings its own polkit.
+  # state of the polkit packages, which the overlays inside would hide.
+  # Another system brings its own polkit.
   if [ "$demo" = 1 ] && [ -z "$system_root" ]; then
     layer=$("$here/../../scripts/bootstrap.sh" --polkit-layer) || exit 1
   fi
@@ -145,6 +145,8 @@ fi
 for dir in /etc /opt /usr /var; do
   [ -d "$dir" ] && overlay "$dir" "$layer"
 done
+# The layer's packages join the machine's own package database.
+[ -z "$layer" ] || cat "$(dirname "$QV_POLKIT_LAYER")/dpkg-status" >>/var/lib/dpkg/status
 
 # The system of the desk: the machine's own, or an overlay of the other
 # system's tree, which the desk's commands enter through `system`; sys is
