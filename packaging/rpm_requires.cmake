@@ -1,18 +1,31 @@
 # Read by cpack for each package it makes (CPACK_PROJECT_CONFIG_FILE): adds
 # to the .rpm's requirements the soname of every library that the packaged
-# programs need, as rpm names a 64-bit library. A program that is a script
-# has none.
+# programs need, as rpm names a 64-bit library, and the newest version of
+# the C library they ask for, whose names are the same in every glibc. A
+# program that is a script has none.
 if(CPACK_GENERATOR STREQUAL "RPM")
+  set(requirements)
+  set(newest_glibc "")
   foreach(program IN LISTS QV_PROGRAMS)
-    execute_process(COMMAND "${QV_OBJDUMP}" -p "${program}" OUTPUT_VARIABLE dynamic ERROR_QUIET)
+    execute_process(COMMAND "${QV_OBJDUMP}" -p -T "${program}" OUTPUT_VARIABLE dynamic ERROR_QUIET)
     string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${dynamic}")
     foreach(entry IN LISTS needed)
       string(REGEX REPLACE "^NEEDED +" "" soname "${entry}")
-      set(requirement "${soname}()(64bit)")
-      string(FIND "${CPACK_RPM_PACKAGE_REQUIRES}" "${requirement}" at)
-      if(at EQUAL -1)
-        string(APPEND CPACK_RPM_PACKAGE_REQUIRES ", ${requirement}")
+      list(APPEND requirements "${soname}()(64bit)")
+    endforeach()
+    string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${dynamic}")
+    foreach(version IN LISTS versions)
+      string(REPLACE "GLIBC_" "" number "${version}")
+      if(number VERSION_GREATER newest_glibc)
+        set(newest_glibc "${number}")
       endif()
     endforeach()
+  endforeach()
+  if(newest_glibc)
+    list(APPEND requirements "libc.so.6(GLIBC_${newest_glibc})(64bit)")
+  endif()
+  list(REMOVE_DUPLICATES requirements)
+  foreach(requirement IN LISTS requirements)
+    string(APPEND CPACK_RPM_PACKAGE_REQUIRES ", ${requirement}")
   endforeach()
 endif()

@@ -283,14 +283,22 @@ make_root() {
 # The build root of the packages: BUILD_SUITE with the build's packages and
 # its own wx in /opt/wx, built from the same sources and patches as the
 # machine's, with the symbol floor header. Prints the root.
-build_root_key_parts() {
-  printf '%s\n' "${BUILD_ROOT_PACKAGES[@]}" "wx $(options_key)" "floor $(sha256sum <"$SYMBOL_FLOOR_HEADER" | cut -c1-12)"
+# What the build root is made of: its packages, the wx sources' suite, the
+# wx build's options and patches, the symbol floor, and how it is built.
+build_root_inputs() {
+  printf '%s\n' "${BUILD_ROOT_PACKAGES[@]}" "wx $WX_SUITE $(options_key)" \
+    "floor $(sha256sum <"$SYMBOL_FLOOR_HEADER" | cut -c1-12)" "$(declare -f build_root)"
+}
+
+build_root_path() {
+  local inputs
+  mapfile -t inputs < <(build_root_inputs)
+  root_path "$BUILD_SUITE" "${inputs[@]}"
 }
 
 build_root() {
   local root work="$CACHE_ROOT/work"
-  mapfile -t parts < <(build_root_key_parts)
-  root=$(root_path "$BUILD_SUITE" "${parts[@]}")
+  root=$(build_root_path)
   [ -f "$root/.ready" ] && { printf '%s\n' "$root"; return 0; }
   log "making the build root $root"
   if [ ! -d "$root" ]; then
@@ -301,11 +309,16 @@ build_root() {
     rm -f "$made/.ready"
     mv "$made" "$root"
   fi
-  [ -d "$work/wx" ] || { fetch_sources "$work"; unpack_sources "$work"; }
+  fetch_sources "$work"
+  local version
+  version=$(source_version "$work")
+  version_ok "$version" || { log "wxwidgets3.2 $version is older than $WX_MIN_VERSION"; return 1; }
+  unpack_sources "$work"
   rm -rf "$root/usr/src/wx"
   cp -a "$work/wx" "$root/usr/src/wx"
   install -D -m 0644 "$SYMBOL_FLOOR_HEADER" "$root/usr/local/include/qv/symbol_floor.h"
   log "building wxWidgets in the build root (about 11 minutes on 2 cores)"
+  # shellcheck disable=SC2016 # expanded by the root's shell
   in_root "$root" bash -euc '
     mkdir -p /usr/src/wx-build && cd /usr/src/wx-build
     export CFLAGS="-O2 -include /usr/local/include/qv/symbol_floor.h" CXXFLAGS="-O2 -include /usr/local/include/qv/symbol_floor.h"
@@ -314,9 +327,13 @@ build_root() {
     make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
   ' wx "${WX_OPTIONS[@]}" >&2
   # wx-config links to its configuration by the root's own absolute path.
-  in_root "$root" test -x /opt/wx/bin/wx-config && grep -rqs '#define wxUSE_WEBREQUEST_CURL 1' "$root/opt/wx/lib/wx/include" ||
-    { log "the build root's wx has no libcurl web requests"; return 1; }
-  rm -rf "$root/usr/src/wx" "$root/usr/src/wx-build"
+  if ! in_root "$root" test -x /opt/wx/bin/wx-config ||
+     ! grep -rqs '#define wxUSE_WEBREQUEST_CURL 1' "$root/opt/wx/lib/wx/include"; then
+    log "the build root's wx has no libcurl web requests"
+    return 1
+  fi
+  rm -rf "$root/usr/src/wx" "$root/usr/src/wx-build" "$work/wx"
+  echo "$version" >"$root/opt/wx/source-version"
   touch "$root/.ready"
   printf '%s\n' "$root"
 }
@@ -345,11 +362,15 @@ main() {
   fi
   case ${1:-} in
     --root) ready_root "$(root_path "$2")"; return ;;
-    --build-root) mapfile -t parts < <(build_root_key_parts); ready_root "$(root_path "$BUILD_SUITE" "${parts[@]}")"; return ;;
+    --build-root) ready_root "$(build_root_path)"; return ;;
   esac
+  # One bootstrap at a time makes what the cache holds (a package build and
+  # the demo may start together).
+  mkdir -p "$CACHE_ROOT"
+  exec 9>"$CACHE_ROOT/.lock"
+  flock 9
   install_packages
   generate_locales
-  mkdir -p "$CACHE_ROOT"
   polkit_layer
   local suite
   for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
@@ -360,8 +381,6 @@ main() {
     readlink -f "$link"
     return 0
   fi
-  exec 9>"$CACHE_ROOT/.lock"
-  flock 9
   local work="$CACHE_ROOT/work"
   fetch_sources "$work"
   local version

@@ -47,16 +47,22 @@ qv_export_hosts() {
 # root that bootstrap.sh keeps on the oldest Debian within reach, with that
 # root's own toolkit, for the systems of QV_GLIBC_FLOOR and newer. The root
 # is entered through an overlay, so that the cached root stays as it is.
-# The demo's qvverify stands in for the maker's. Points QV_PACKAGE at the
-# .deb; the build names the file.
+# Given the maker's qvverify, the release; else demonstration packages with
+# the demo's stand-in. Points QV_PACKAGE at the .deb; the build names the
+# file.
 qv_release_packages() {
   qv_bootstrap
-  local root build=$QV_RELEASE_BUILD
+  local verifier=${1:-} root build=$QV_RELEASE_BUILD copy=
   root=$("$QV_ROOT/scripts/bootstrap.sh" --build-root)
   mkdir -p "$build/.root"
+  if [ -n "$verifier" ]; then
+    # Where the build root sees it: in the build directory.
+    copy=$build/maker-qvverify
+    install -m 0755 "$verifier" "$copy"
+  fi
   # shellcheck disable=SC2016 # expanded by the inner shell
   unshare --mount --propagation private bash -euc '
-    root=$1 project=$2 build=$3 scratch=$3/.root
+    root=$1 project=$2 build=$3 verifier=$4 scratch=$3/.root
     mount -t tmpfs tmpfs "$scratch"
     mkdir "$scratch/upper" "$scratch/work" "$scratch/merged"
     merged=$scratch/merged
@@ -67,8 +73,8 @@ qv_release_packages() {
     mkdir -p "$merged$project"
     mount --bind "$project" "$merged$project"
     chroot "$merged" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
-      "$project/scripts/release_build.sh" "$build"
-  ' release "$root" "$QV_ROOT" "$build"
+      "$project/scripts/release_build.sh" "$build" "$verifier"
+  ' release "$root" "$QV_ROOT" "$build" "$copy"
   QV_PACKAGE=$build/packages/$(<"$build/packaging/deb-file-name")
   export QV_PACKAGE
 }

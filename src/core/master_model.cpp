@@ -173,7 +173,7 @@ void MasterModel::DownloadBrowser(BrowserOption choice) {
   downloader_.DownloadFile(url);
 }
 
-bool MasterModel::IsFalkettExcludedHere() const {
+bool MasterModel::IsDistributionThatSkipsFalkett() const {
   if (!(systemInfo_.GetOsId() & wxOS_UNIX_LINUX)) return false;
   for (const char* file : {"/etc/astra_version", "/etc/redos-release", "/etc/rosa-release"}) {
     if (wxFileExists(file)) return true;
@@ -184,7 +184,7 @@ bool MasterModel::IsFalkettExcludedHere() const {
 void MasterModel::InstallBrowser() {
   const BrowserOption choice = controller_->GetBrowserChoice();
   const bool skip = (choice == BrowserOption::Yandex && IsYandexBrowserOk()) ||
-                    (choice == BrowserOption::Falkett && IsFalkettExcludedHere());
+                    (choice == BrowserOption::Falkett && IsDistributionThatSkipsFalkett());
   if (skip) {
     controller_->OnInstallationFinished(InstallStatus::SameOrNewerInstalled, wxString());
     return;

@@ -78,7 +78,9 @@ class MasterModel {
   MasterController* controller_;
 
  private:
-  bool IsFalkettExcludedHere() const;
+  // Astra Linux, RED OS and ROSA, known by their release files: Falkett is
+  // not installed on them.
+  bool IsDistributionThatSkipsFalkett() const;
 
   SystemInfo systemInfo_;
   Downloader downloader_;

@@ -375,7 +375,7 @@ void Downloader::Fail(const wxString& error) {
   model_->OnDownloadFailed(error);
 }
 
-bool Downloader::HasCompleted(const wxWebRequestEvent& event) {
+bool Downloader::CompletedElseReportFailure(const wxWebRequestEvent& event) {
   if (!IsCurrent(event)) return false;
   switch (event.GetState()) {
     case wxWebRequest::State_Idle:
@@ -398,7 +398,7 @@ wxString Downloader::FailureText(const wxWebRequestEvent& event) const {
 }
 
 void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
-  if (!HasCompleted(event)) return;
+  if (!CompletedElseReportFailure(event)) return;
   const wxWebResponse& response = event.GetResponse();
   if (response.GetStatus() != kHttpNoContent) {
     Fail(DescribeStatus(response));
@@ -415,7 +415,7 @@ void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
 }
 
 void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
-  if (!HasCompleted(event)) return;
+  if (!CompletedElseReportFailure(event)) return;
   wxString error;
   if (!StoreFile(event, &error)) {
     Fail(error);

@@ -61,9 +61,9 @@ class Downloader : public wxEvtHandler {
   void UseProxy(const ProxyRoute& route);
   void StartTransfer();
   bool IsCurrent(const wxWebRequestEvent& event) const;
-  // Whether the event completes the current request; reports the failure
-  // of one that ended otherwise.
-  bool HasCompleted(const wxWebRequestEvent& event);
+  // Whether the event completes the current request; when it ends the
+  // request otherwise, reports the failure and answers false.
+  bool CompletedElseReportFailure(const wxWebRequestEvent& event);
   // Why the current request failed: the downloader's own cause, a refusal
   // of the proxy's, or the transport's.
   wxString FailureText(const wxWebRequestEvent& event) const;

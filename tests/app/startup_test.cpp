@@ -11,6 +11,7 @@
 
 #include "harness/wait.h"
 #include "system/bounded_run.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -132,6 +133,6 @@ const LanguageCase kLanguages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartupLanguageTest, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

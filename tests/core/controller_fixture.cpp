@@ -85,7 +85,7 @@ Outcome Then(std::vector<Outcome> outcomes) {
   };
 }
 
-Outcome Nothing() {
+Outcome NoOutcome() {
   return [](ControllerFixture&) {};
 }
 

@@ -45,7 +45,7 @@ Outcome UserConfirms();
 // A sequence of outcomes.
 Outcome Then(std::vector<Outcome> outcomes);
 
-Outcome Nothing();
+Outcome NoOutcome();
 
 // The outcomes that bring a run, started with StartRun, to a stage.
 Outcome AtIntegrityCheck();

@@ -8,6 +8,7 @@
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "ui/master_view_wx.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -69,7 +70,7 @@ struct Case {
 const BrowserOption Y = BrowserOption::Yandex;
 
 const Case kCases[] = {
-    {"CspDownloadSucceeds", Y, Nothing(), DownloadOk(),
+    {"CspDownloadSucceeds", Y, NoOutcome(), DownloadOk(),
      Expect(Stage::IntegrityCheck)
          .Log("[P]Downloaded Quenvar CSP 5.0.13000 distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
               "Verifying integrity with command:\n\"qvverify -check \"qvcsp 5.0.tgz\"\"\n")
@@ -77,7 +78,7 @@ const Case kCases[] = {
          .Gauge(100)
          .Calls({kVerifyInstalled})},
     // What the server sent is shown whole, hidden characters written out.
-    {"ServerTextsWithHiddenCharacters", Y, Nothing(),
+    {"ServerTextsWithHiddenCharacters", Y, NoOutcome(),
      DownloadOk("5.0\x1B[2K", "qvverify -check \u202Ezgt.tgz\x07"),
      Expect(Stage::IntegrityCheck)
          .Log("[P]Downloaded Quenvar CSP 5.0\\x1B[2K distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
@@ -85,7 +86,7 @@ const Case kCases[] = {
          .Rows({S, P, P, P, P, P})
          .Gauge(100)
          .Calls({"VerifyIntegrity(/home/user/Downloads/qvcsp 5.0.tgz|qvverify -check \u202Ezgt.tgz\x07|installed)"})},
-    {"CspDownloadFails", Y, Nothing(), DownloadFails("Connection refused"),
+    {"CspDownloadFails", Y, NoOutcome(), DownloadFails("Connection refused"),
      Expect(Stage::Initial)
          .Log("[R]Error while downloading Quenvar CSP\nConnection refused\n")
          .Rows({F, P, P, P, P, P})
@@ -291,7 +292,7 @@ TEST_P(ControllerTransitionTest, ShowsOutcomeAndTakesNextStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ControllerTransitionTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 using ControllerTest = ControllerFixture;
 

@@ -10,6 +10,7 @@
 
 #include "build_settings.h"
 #include "core/master_model.h"
+#include "harness/case_name.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_P(BrowserPackageTest, AddressForPlatform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, BrowserPackageTest, ::testing::ValuesIn(kPackages),
-                         [](const ::testing::TestParamInfo<PackageCase>& info) { return info.param.name; });
+                         CaseName());
 
 struct VersionCase {
   const char* installed;

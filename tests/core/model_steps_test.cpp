@@ -15,6 +15,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -185,6 +186,6 @@ const SkipCase kSkips[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BrowserSkipTest, ::testing::ValuesIn(kSkips),
-                         [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

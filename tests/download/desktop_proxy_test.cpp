@@ -18,6 +18,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "system/bounded_run.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -186,7 +187,7 @@ TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DesktopProxyTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+                         CaseName());
 
 // The lookup on its own, without the downloader.
 class DesktopProxyLookupTest : public WorkerFixture {

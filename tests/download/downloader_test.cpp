@@ -16,6 +16,7 @@
 #include "download/downloader.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -211,7 +212,7 @@ const FileCase kFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Service, FileDownloadTest, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(DownloaderTest, DroppedConnectionIsAnIncompleteDownload) {
   EXPECT_EQ(DownloadFile(kSite + std::string("/files/qvcsp.tgz?size=2000000&drop=300000")),
@@ -300,7 +301,7 @@ TEST_P(StallTest, AServerThatStopsSendingFailsTheStep) {
 INSTANTIATE_TEST_SUITE_P(Service, StallTest,
                          ::testing::Values(StallCase{"BeforeTheLinkAnswer", true, "?delay=4"},
                                            StallCase{"InTheMiddleOfAFile", false, "?size=300000&delay=4"}),
-                         [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(DownloaderTest, MissingOrReadOnlyDownloadsDirectoryIsAFailureNamingIt) {
   downloader_->SetBasePath(wxString::FromUTF8(downloads_ + "/missing"));
@@ -334,7 +335,7 @@ const DiskCase kDisks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(kDisks),
-                         [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(DownloaderTest, AFailureAfterAFullDiskSaysItsOwnCause) {
   ASSERT_EQ(mount("tmpfs", downloads_.c_str(), "tmpfs", 0, "size=24m"), 0);
@@ -375,7 +376,7 @@ const LinkCase kLinks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Service, LinkRequestTest, ::testing::ValuesIn(kLinks),
-                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
   ASSERT_EQ(GetLink("?version=5.0.14000&signature=qvverify%20-c%20a.tgz&link=https://" QV_HOST_SITE "/files/"
@@ -427,7 +428,7 @@ const TransportCase kTransport[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, TransportFaultTest, ::testing::ValuesIn(kTransport),
-                         [](const ::testing::TestParamInfo<TransportCase>& info) { return info.param.name; });
+                         CaseName());
 
 // The TLS 1.2 suites the client offered on the service's last connections.
 std::set<std::string> OfferedTls12Suites(const std::string& record) {
@@ -519,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, CancelTest,
                          ::testing::Values(CancelCase{"BeforeItsProxyIsKnown", Moment::BeforeItsProxyIsKnown},
                                            CancelCase{"DuringTheLinkRequest", Moment::DuringTheLinkRequest},
                                            CancelCase{"DuringTheFileDownload", Moment::DuringTheFileDownload}),
-                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(DownloaderTest, DestroyedBeforeItsProxyIsKnownIsNeverCalled) {
   const size_t requestsBefore = ServiceRecords().size();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "download/proxy_route.h"
+#include "harness/case_name.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ const RouteCase kRoutes[] = {
     {"NoPort", "https://proxy.example", true, "https://proxy.example", "", "", "proxy.example"},
     {"NoHost", "http://:3128", false},
     {"NoAddress", "proxy.example:3128 and more", false},
+    // A credential that decodes to a control character is not sent in part.
+    {"ControlCharacterInCredentials", "http://us%0Aer:pw@proxy.example:3128", false},
 };
 
 class ProxyRouteTest : public ::testing::TestWithParam<RouteCase> {};
@@ -37,6 +40,6 @@ TEST_P(ProxyRouteTest, TakesTheAddressApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ProxyRouteTest, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

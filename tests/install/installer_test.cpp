@@ -16,6 +16,7 @@
 #include "install/installer_linux.h"
 #include "system/bounded_run.h"
 #include "system/child_process.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -136,7 +137,7 @@ const ScriptCase kScripts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CspInstallTest, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(InstallerTest, LogHoldsBothCommandsAndTheirOutputInOrder) {
   const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0",
@@ -336,7 +337,7 @@ const BrowserScriptCase kBrowserScripts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BrowserInstallTest, ::testing::ValuesIn(kBrowserScripts),
-                         [](const ::testing::TestParamInfo<BrowserScriptCase>& info) { return info.param.name; });
+                         CaseName());
 
 struct ProbeCase {
   const char* name;
@@ -377,6 +378,6 @@ const ProbeCase kProbes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Browsers, VersionProbeTest, ::testing::ValuesIn(kProbes),
-                         [](const ::testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

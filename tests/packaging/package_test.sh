@@ -42,10 +42,13 @@ for capability in 'libgtk-3.so.0()(64bit)' 'libcurl.so.4()(64bit)' polkit; do
   expect "rpm requires $capability" grep -qxF "$capability" <<<"$requires"
 done
 # Libraries by their sonames alone: no symbol versions that only Debian's
-# builds of them define, no C++ runtime. (/bin/sh runs the scriptlets that
-# the build root's CPack writes, empty.)
+# builds of them define, no C++ runtime; the C library's floor, whose
+# version names every glibc shares. (/bin/sh runs the scriptlets that the
+# build root's CPack writes, empty.)
+floor=$(sed -n 's/^QV_GLIBC_FLOOR:INTERNAL=//p' "$build/CMakeCache.txt")
+expect "rpm requires the C library's floor, $floor" grep -qxF "libc.so.6(GLIBC_$floor)(64bit)" <<<"$requires"
 expect "rpm requires only sonames, package names and rpm's own features" \
-  fails grep -vE '^([^ ()]+\.so[.0-9]*\(\)\(64bit\)|polkit|tar|bash|/bin/sh|rpmlib\(.*)$' <<<"$requires"
+  fails grep -vE '^([^ ()]+\.so[.0-9]*\(\)\(64bit\)|libc\.so\.6\(GLIBC_[0-9.]+\)\(64bit\)|polkit|tar|bash|/bin/sh|rpmlib\(.*)$' <<<"$requires"
 expect "rpm does not require libstdc++" fails grep -q 'libstdc++\|libgcc' <<<"$requires"
 rpm_files=$(rpm -qpl "$rpm" 2>/dev/null)
 for path in /usr/lib/quenvar-master/qvmaster /usr/lib/quenvar-master/qvverify; do

@@ -48,5 +48,9 @@ found=$(breaches "$executable")
 echo "the packaged executable needs at most $(newest "$executable") (floor: GLIBC_$floor)"
 expect "the packaged executable needs nothing beyond GLIBC_$floor and no C++ runtime" test -z "$found" ||
   printf '%s\n' "$found"
-expect "an executable linked on the build machine is refused" test -n "$(breaches "$refused")"
+# Both kinds of need: the build machine's glibc is newer than the floor,
+# and its C++ runtime is linked dynamically.
+refusal=$(breaches "$refused")
+expect "an executable linked on the build machine is refused for its glibc" grep -q '^GLIBC_' <<<"$refusal"
+expect "an executable linked on the build machine is refused for its C++ runtime" grep -q '^GLIBCXX_' <<<"$refusal"
 expect_summary

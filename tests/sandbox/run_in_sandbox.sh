@@ -274,6 +274,15 @@ if [ -n "$sys" ]; then
   mount --rbind /tmp "$sys/tmp"
   if [[ $project/ != /tmp/* ]]; then
     mkdir -p "$sys$project"
+    # The way there is open to the user, as on the machine's own desk (a
+    # checkout in /root): the other system's directories on it, in its
+    # overlay, may be entered by anyone.
+    way=$sys
+    IFS=/ read -ra steps <<<"$(dirname "${project#/}")"
+    for step in "${steps[@]}"; do
+      way=$way/$step
+      chmod o+x "$way"
+    done
     mount --bind "$project" "$sys$project"
   fi
 fi

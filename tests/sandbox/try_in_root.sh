@@ -12,10 +12,9 @@
 #    from its desktop entry, on the private display, with no controlling
 #    terminal; its window is found and pictured from outside the root, then
 #    closed as a window manager closes it.
-# 3. The driver's tools are added with apt, and two whole runs of the
-#    installed wizard (tests/e2e/installed_wizard.py: the demo's run
-#    `success`, and `refused-all`, polkit refusing every command) run on that
-#    system, each in a sandbox of its own (run_in_sandbox.sh --root).
+# 3. The driver's tools are added with apt, and whole runs of the installed
+#    wizard (tests/e2e/installed_wizard.py, the cases in CASES below) run on
+#    that system, each in a sandbox of its own (run_in_sandbox.sh --root).
 #
 # Records and pictures go to $QV_ARTIFACTS_DIR/root-SUITE, with the time
 # each step took. The cached root never changes: the system is an overlay of
@@ -74,12 +73,13 @@ first_start() {
 
   # The command of the wizard's desktop entry, which the package names; it
   # takes no files, so its field codes go.
-  local entry exec_line command=() word
+  local entry exec_line command=() words word
   entry=$(chroot "$root" dpkg-query -L quenvar-master | grep -E '^/usr/share/applications/[^/]+\.desktop$' | head -n 1)
   [ -n "$entry" ] || fail "the package has no desktop entry"
   exec_line=$(sed -n 's/^Exec=//p' "$root$entry" | head -n 1)
   [[ $exec_line != *[\"\'\\]* ]] || fail "the desktop entry's command is quoted, which this reading does not take: $exec_line"
-  for word in $exec_line; do
+  read -ra words <<<"$exec_line"
+  for word in "${words[@]}"; do
     [[ $word == %? ]] || command+=("$word")
   done
   [ ${#command[@]} -gt 0 ] || fail "the desktop entry $entry has no command"
@@ -164,8 +164,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/qvroot-$suite.XXXXXX")
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
   trap - ERR
-  umount -R -l "$scratch" 2>/dev/null
-  rmdir "$scratch"
+  umount -R -l "$scratch" 2>/dev/null || true
+  rmdir "$scratch" 2>/dev/null || true
 }
 trap cleanup EXIT
 mount -t tmpfs -o mode=0755 tmpfs "$scratch"

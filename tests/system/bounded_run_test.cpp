@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "system/bounded_run.h"
+#include "harness/case_name.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ const RunCase kRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Children, BoundedRunTest, ::testing::ValuesIn(kRuns),
-                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST(BoundedRunStartTest, MissingProgramIsNotStarted) {
   const BoundedRunResult run = RunBounded({"/nonexistent/program"}, 2s, 100);

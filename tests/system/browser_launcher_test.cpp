@@ -10,6 +10,7 @@
 #include "core/controller_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -109,7 +110,7 @@ TEST_P(BrowserLauncherTest, OpensTestPageInFirstExistingCandidate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BrowserLauncherTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+                         CaseName());
 
 // A browser lives on after the wizard: it reads nothing of the wizard's
 // input and holds none of its pipes.

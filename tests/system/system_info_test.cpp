@@ -7,6 +7,7 @@
 
 #include "harness/sandbox_files.h"
 #include "system/system_info.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -56,7 +57,7 @@ TEST_P(SystemInfoHostTest, PackageFormatFollowsTheDistributionFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SystemInfoHostTest, ::testing::ValuesIn(kHosts),
-                         [](const ::testing::TestParamInfo<HostFiles>& info) { return info.param.name; });
+                         CaseName());
 
 struct Family {
   const char* name;
@@ -89,7 +90,7 @@ TEST_P(SystemInfoFamilyTest, RowOfTheFamily) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SystemInfoFamilyTest, ::testing::ValuesIn(kFamilies),
-                         [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
+                         CaseName());
 
 TEST(SystemInfoTest, ThisMachineIsDescribedAsThePlatformReportsIt) {
   WriteFile("/etc/debian_version", "12.8\n");

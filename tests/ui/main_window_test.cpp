@@ -16,6 +16,7 @@
 #include "harness/wait.h"
 #include "ui/master_view_wx.h"
 #include "ui/qv_details_dialog.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -209,7 +210,7 @@ const SysInfoCase kSysInfo[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SysInfoTest, ::testing::ValuesIn(kSysInfo),
-                         [](const ::testing::TestParamInfo<SysInfoCase>& info) { return info.param.name; });
+                         CaseName());
 
 struct CloseCase {
   const char* name;
@@ -260,9 +261,9 @@ TEST_P(CloseRequestTest, AsksOnlyWhileWorkWouldBeLost) {
 }
 
 const CloseCase kClose[] = {
-    {"CspDownloadNo", Nothing(), "Download of Quenvar CSP is in progress. Are you sure you want to exit?", wxID_NO,
+    {"CspDownloadNo", NoOutcome(), "Download of Quenvar CSP is in progress. Are you sure you want to exit?", wxID_NO,
      false},
-    {"CspDownloadYes", Nothing(), "Download of Quenvar CSP is in progress. Are you sure you want to exit?", wxID_YES,
+    {"CspDownloadYes", NoOutcome(), "Download of Quenvar CSP is in progress. Are you sure you want to exit?", wxID_YES,
      true},
     {"IntegrityCheckNo", AtIntegrityCheck(), "Quenvar CSP will not be installed. Are you sure you want to exit?",
      wxID_NO, false},
@@ -279,7 +280,7 @@ const CloseCase kClose[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, CloseRequestTest, ::testing::ValuesIn(kClose),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+                         CaseName());
 
 // Answers the close question after the run has moved on behind it.
 class QuestionWhileTheRunGoesOn : public wxExpectModalBase<wxMessageDialog> {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/transfer_line.h"
+#include "harness/case_name.h"
 
 namespace {
 
@@ -32,6 +33,6 @@ const LineCase kLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Figures, TransferLineTest, ::testing::ValuesIn(kLines),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

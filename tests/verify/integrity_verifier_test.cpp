@@ -11,6 +11,7 @@
 #include "harness/wait.h"
 #include "system/child_process.h"
 #include "verify/integrity_verifier.h"
+#include "harness/case_name.h"
 
 using namespace qvtest;
 
@@ -102,7 +103,7 @@ const ExitCase kExits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Exits, VerifierExitTest, ::testing::ValuesIn(kExits),
-                         [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+                         CaseName());
 
 struct CommandCase {
   const char* name;
@@ -167,7 +168,7 @@ const CommandCase kCommands[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, VerifierCommandTest, ::testing::ValuesIn(kCommands),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(VerifierTest, ACheckThatRunsPastItsDeadlineIsStoppedAndFails) {
   RemoveFile(ScratchPath("qvverify-pid"));
