@@ -1,7 +1,5 @@
 #include "ui/master_view_wx.h"
 
-#include <cstdio>
-
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/hyperlink.h>
@@ -17,6 +15,7 @@
 #include "build_settings.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
+#include "system/diagnostics.h"
 #include "ui/accessible.h"
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
@@ -279,10 +278,7 @@ void MasterFrameWx::DisplayInstallationStart() { ShowMessage(_("Installation log
 void MasterFrameWx::DisplayInstallationFinish() { ApplyReinstallLabels(); }
 
 void MasterFrameWx::ChangeCloseButtonState(bool enable) {
-  if (!EnableCloseButton(enable)) {
-    fprintf(stderr, "Failed to change state of \"Close\" button\n");
-    fflush(stderr);
-  }
+  if (!EnableCloseButton(enable)) WriteDiagnostic("Failed to change state of \"Close\" button");
 }
 
 void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx::*handler)(wxCommandEvent&)) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The include check passes on src/ and fails on each include that the
-libraries' drawing does not allow, added to a copy of src/."""
+libraries' rules, as the build writes them, do not allow, added to a copy
+of src/.
+
+Usage: include_rules_test.py SRC_DIR RULES_JSON"""
 import pathlib
 import shutil
 import sys
@@ -10,7 +13,10 @@ import unittest
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import check_includes  # noqa: E402
 
-SRC = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src")
+if len(sys.argv) < 3:
+    sys.exit(__doc__)
+RULES = sys.argv.pop(2)
+SRC = pathlib.Path(sys.argv.pop(1))
 
 # (file of src/, line added to it, what the report says; None: allowed)
 CASES = [
@@ -26,26 +32,31 @@ CASES = [
     ("app/qvmaster_app.cpp", '#include "ui/master_view_wx.h"', "app may not depend on ui"),
     ("core/master_model.cpp", '#include "tests/harness/wait.h"', "names no library of src/"),
     ("download/downloader.cpp", '#include "request_relay.h"', "names no library of src/"),
-    # What the drawing allows.
+    # The other form names a library as well.
+    ("system/system_info.cpp", '#include <ui/master_view_wx.h>', "system may not depend on ui"),
+    ("install/installer_base.h", '#include <core/master_model.h>', "forward declaration only"),
+    # What the rules allow.
     ("verify/integrity_verifier.cpp", '#include "system/spawn_process.h"', None),
     ("install/installer_linux.cpp", '#include "core/master_enums.h"', None),
     ("core/master_model.cpp", '#include "ui/master_view_wx.h"', None),
     ("ui/progress_panel.h", '#include "core/master_enums.h"', None),
+    ("ui/master_view_wx.cpp", '#include "system/diagnostics.h"', None),
+    ("download/downloader.cpp", '#include <wx/string.h>', None),
 ]
 
 
 class IncludeRulesTest(unittest.TestCase):
-    def test_the_sources_keep_the_drawing(self):
-        self.assertEqual(check_includes.violations(SRC), [])
+    def test_the_sources_keep_the_rules(self):
+        self.assertEqual(check_includes.violations(SRC, RULES), [])
 
-    def test_each_include_outside_the_drawing_is_reported(self):
+    def test_each_include_outside_the_rules_is_reported(self):
         for file, line, why in CASES:
             with self.subTest(file=file, line=line), tempfile.TemporaryDirectory() as scratch:
                 copy = pathlib.Path(scratch) / "src"
                 shutil.copytree(SRC, copy)
                 with open(copy / file, "a", encoding="utf-8") as source:
                     source.write(line + "\n")
-                found = check_includes.violations(copy)
+                found = check_includes.violations(copy, RULES)
                 if why is None:
                     self.assertEqual(found, [])
                 else:
@@ -58,7 +69,7 @@ class IncludeRulesTest(unittest.TestCase):
             copy = pathlib.Path(scratch) / "src"
             shutil.copytree(SRC, copy)
             (copy / "stray.cpp").write_text("int x;\n")
-            self.assertEqual(check_includes.violations(copy), ["stray.cpp: lies in no library's folder"])
+            self.assertEqual(check_includes.violations(copy, RULES), ["stray.cpp: lies in no library's folder"])
 
 
 if __name__ == "__main__":
