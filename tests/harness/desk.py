@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""What the tests need of the sandboxed user's machine, for the Python
+driver and, through its command line, the C++ whole runs and the sandbox:
+
+    desk.py polkit-rules SYSTEM_ROOT USER [COMMAND RESULT [OTHERWISE]]
+        writes polkit's rules for pkexec in the form SYSTEM_ROOT's polkit
+        reads and prints the file's path: JavaScript rules where
+        SYSTEM_ROOT/etc/polkit-1/rules.d exists, else a .pkla file
+        (polkit 0.105). USER alone: USER runs every command without a
+        password. With COMMAND: RESULT (YES, NO, AUTH_ADMIN, ...) for the
+        command lines containing COMMAND, OTHERWISE (YES) for the rest; a
+        .pkla file cannot tell commands apart, so there COMMAND must be "".
+    desk.py route ROUTES PATH ANSWER        the service answers PATH as the
+                                            JSON ANSWER says
+    desk.py route-query ROUTES PATH KEY VALUE   one query field of PATH's
+                                                answer, the rest kept
+    desk.py package-version NAME            the installed version, or an
+                                            empty line
+    desk.py root-commands [SYSLOG]          what pkexec ran as root, a line
+                                            each (SYSLOG: $QV_SYSLOG)
+    desk.py start-agent PID RECORD          a polkit agent for PID that
+                                            dismisses each prompt, left
+                                            running; prints its pid
+
+Exit status 2 with a one-line reason for a request that cannot be met.
+Runs inside the Debian 11 root too: Python 3.9.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+AGENT = os.path.join(HERE, "..", "sandbox", "polkit", "dismissing_agent.py")
+RESULTS = ("YES", "NO", "AUTH_SELF", "AUTH_SELF_KEEP", "AUTH_ADMIN", "AUTH_ADMIN_KEEP")
+EXEC_ACTION = "org.freedesktop.policykit.exec"
+
+
+class Refused(Exception):
+    """A request that cannot be met; its text is the reason."""
+
+
+def wait_for(condition, seconds, what):
+    """Returns the condition's first true value; raises TimeoutError naming
+    what it waited for when none comes in time."""
+    deadline = time.monotonic() + seconds
+    while True:
+        found = condition()
+        if found:
+            return found
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"waited {seconds} s for {what}")
+        time.sleep(0.2)
+
+
+# ---------------------------------------------------------------- polkit
+
+def _rules_text(user, command, result, otherwise):
+    if command is None or command == "":
+        return ("polkit.addRule(function(action, subject) {\n"
+                f'  if (action.id == "{EXEC_ACTION}" && subject.user == {json.dumps(user)})'
+                f" return polkit.Result.{result};\n"
+                "});\n")
+    return ("polkit.addRule(function(action, subject) {\n"
+            f'  if (action.id != "{EXEC_ACTION}" || subject.user != {json.dumps(user)})'
+            " return polkit.Result.NOT_HANDLED;\n"
+            f'  return action.lookup("command_line").indexOf({json.dumps(command)}) >= 0\n'
+            f"      ? polkit.Result.{result} : polkit.Result.{otherwise};\n"
+            "});\n")
+
+
+def _pkla_text(user, result):
+    answer = result.lower()
+    return ("[Quenvar Master sandbox]\n"
+            f"Identity=unix-user:{user}\n"
+            f"Action={EXEC_ACTION}\n"
+            f"ResultAny={answer}\nResultInactive={answer}\nResultActive={answer}\n")
+
+
+def polkit_rules(system_root, user, command=None, result="YES", otherwise="YES"):
+    """Writes the rules for pkexec as the system under `system_root` reads
+    them; returns the path written. `command` None: `result` for every
+    command line; else `result` for those containing it, `otherwise` for
+    the rest."""
+    for answer in (result, otherwise):
+        if answer not in RESULTS:
+            raise Refused(f"{answer!r} is not one of polkit's results ({', '.join(RESULTS)})")
+    etc = os.path.join(system_root, "etc", "polkit-1")
+    if os.path.isdir(os.path.join(etc, "rules.d")):
+        path = os.path.join(etc, "rules.d", "50-qvsandbox.rules")
+        text = _rules_text(user, command, result, otherwise)
+    else:
+        if command:
+            raise Refused(f"a .pkla file (polkit 0.105) cannot answer the command lines containing {command!r} "
+                          "apart from the others")
+        path = os.path.join(etc, "localauthority", "50-local.d", "50-qvsandbox.pkla")
+        text = _pkla_text(user, result)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+    return path
+
+
+# ---------------------------------------------------------------- the service's routes
+
+def _edit_routes(routes_file, edit):
+    with open(routes_file, encoding="utf-8") as source:
+        routes = json.load(source)
+    edit(routes)
+    with open(routes_file, "w", encoding="utf-8") as out:
+        json.dump(routes, out, indent=1)
+
+
+def route(routes_file, path, answer):
+    """The service answers `path` as `answer` says (https_service.py)."""
+    _edit_routes(routes_file, lambda routes: routes.__setitem__(path, answer))
+
+
+def route_query(routes_file, path, key, value):
+    """One query field of the answer for `path`, the rest as it was."""
+    def edit(routes):
+        if path not in routes:
+            raise Refused(f"the routes file has no route {path}")
+        routes[path].setdefault("query", {})[key] = value
+    _edit_routes(routes_file, edit)
+
+
+# ---------------------------------------------------------------- what the machine holds
+
+def package_version(name):
+    """The installed version of a package, or "" where it is not installed."""
+    query = subprocess.run(["dpkg-query", "-W", "-f=${Status} ${Version}", name],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True)
+    prefix = "install ok installed "
+    return query.stdout[len(prefix):] if query.returncode == 0 and query.stdout.startswith(prefix) else ""
+
+
+EXECUTED = re.compile(r"pkexec\[\d+\]: [^:]*: Executing command .*\[COMMAND=(.*)\]$")
+
+
+def root_commands(syslog=None):
+    """What pkexec ran as root, by its own account in the system log."""
+    commands = []
+    with open(syslog or os.environ["QV_SYSLOG"], encoding="utf-8", errors="replace") as record:
+        for line in record:
+            found = EXECUTED.search(line.rstrip("\n"))
+            if found:
+                commands.append(found.group(1))
+    return commands
+
+
+# ---------------------------------------------------------------- a polkit agent
+
+def start_dismissing_agent(pid, record, detached=False):
+    """A polkit agent for the process `pid` whose user dismisses each
+    prompt, recorded in `record`; returns it once registered. Detached, it
+    outlives the caller in a session of its own."""
+    out = record + ".out"
+    with open(out, "w", encoding="utf-8") as sink:
+        agent = subprocess.Popen([AGENT, str(pid), record], stdin=subprocess.DEVNULL, stdout=sink,
+                                 stderr=subprocess.STDOUT, start_new_session=detached)
+
+    def registered():
+        with open(out, encoding="utf-8", errors="replace") as said:
+            text = said.read()
+        if "registered" not in text and agent.poll() is not None:
+            raise RuntimeError(f"the polkit agent ended with status {agent.returncode}: {text.strip()}")
+        return "registered" in text
+    try:
+        wait_for(registered, 10, "the polkit agent to register")
+    except BaseException:
+        agent.kill()
+        agent.wait()
+        raise
+    return agent
+
+
+def stop(process):
+    process.terminate()
+    process.wait()
+
+
+# ---------------------------------------------------------------- the command line
+
+def main(argv):
+    usage = __doc__.split("\n\n")[1]
+    if not argv:
+        print(usage, file=sys.stderr)
+        return 2
+    verb, args = argv[0], argv[1:]
+    try:
+        if verb == "polkit-rules" and len(args) in (2, 4, 5):
+            command, result, otherwise = (args[2:] + ["YES"])[:3] if len(args) > 2 else (None, "YES", "YES")
+            print(polkit_rules(args[0], args[1], command, result, otherwise))
+        elif verb == "route" and len(args) == 3:
+            route(args[0], args[1], json.loads(args[2]))
+        elif verb == "route-query" and len(args) == 4:
+            route_query(*args)
+        elif verb == "package-version" and len(args) == 1:
+            print(package_version(args[0]))
+        elif verb == "root-commands" and len(args) <= 1:
+            for command in root_commands(*args):
+                print(command)
+        elif verb == "start-agent" and len(args) == 2:
+            print(start_dismissing_agent(int(args[0]), args[1], detached=True).pid)
+        else:
+            print(usage, file=sys.stderr)
+            return 2
+    except (Refused, ValueError) as refusal:
+        print(f"desk.py {verb}: {refusal}", file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
