@@ -23,6 +23,11 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import demo_manifest  # noqa: E402  (found through the path above)
+
+DEMO = demo_manifest.load()
+
 
 class Recorder:
     def __init__(self, path):
@@ -140,10 +145,12 @@ def getlink(handler, _body):
     the answer: status, version, signature, link, nolink, delay (seconds)."""
     q = query(handler)
     time.sleep(float(q.get("delay", "0")))
-    headers = [("Version", q.get("version", "5.0.13000")),
-               ("Signature", q.get("signature", 'qvverify -check "qvcsp-5.0.13000-linux-amd64.tgz"'))]
+    archive = DEMO["archive"]
+    headers = [("Version", q.get("version", DEMO["version"])),
+               ("Signature", q.get("signature", 'qvverify -check "%s"' % archive))]
     if "nolink" not in q:
-        headers.append(("Download-Link", q.get("link", "https://%s/files/qvcsp-5.0.13000-linux-amd64.tgz" % os.environ["QV_HOST_SITE"])))
+        link = "https://%s%s%s" % (os.environ["QV_HOST_SITE"], DEMO["routes"]["files"], archive)
+        headers.append(("Download-Link", q.get("link", link)))
     handler._reply(int(q.get("status", "204")), headers)
 
 
@@ -232,15 +239,16 @@ def close(handler, notify):
 
 def test_page(handler, _body):
     """The plug-in test page that the wizard opens at the end of a run."""
-    page = ("<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Quenvar CAdES plug-in test"
-            "</title></head><body><h1>Quenvar CAdES plug-in test</h1></body></html>\n").encode("utf-8")
+    title = DEMO["test_page_title"]
+    page = ("<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>%s</title></head>"
+            "<body><h1>%s</h1></body></html>\n" % (title, title)).encode("utf-8")
     handler._reply(200, [("Content-Type", "text/html; charset=utf-8")], page)
 
 
 def demo(handler, _body):
     """Files of the demo distribution from --files, sent as send() is asked
     to (a route may cut one short)."""
-    name = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path[len("/demo/"):])
+    name = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path[len(DEMO["routes"]["demo"]):])
     path = os.path.join(handler.server.files, os.path.basename(name))
     if not handler.server.files or not name or not os.path.isfile(path):
         handler._reply(404, [("Content-Type", "text/plain")], b"not found\n")
@@ -253,11 +261,11 @@ def demo(handler, _body):
 
 # Routes by path prefix.
 ROUTES = {
-    "/healthz": healthz,
-    "/products/csp/downloads/v1/getlink": getlink,
-    "/files/": files,
-    "/master/hello": test_page,
-    "/demo/": demo,
+    DEMO["routes"]["health"]: healthz,
+    DEMO["routes"]["link"]: getlink,
+    DEMO["routes"]["files"]: files,
+    DEMO["routes"]["test_page"]: test_page,
+    DEMO["routes"]["demo"]: demo,
 }
 
 

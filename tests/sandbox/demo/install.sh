@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the demo Quenvar CSP from the packages beside this script:
 #   install.sh [--yes] [kc1|kc2] PACKAGE...
-# The base package (release file and qvverify) comes first, then the named
-# ones. Exit codes:
+# The base package (release file and qvverify; the file BASE names it)
+# comes first, then the named ones. Exit codes:
 #   0   installed
 #   111 no temporary directory could be made
 #   112 a named package is not in the distribution
@@ -13,7 +13,8 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(cat "$here/VERSION")
-packages=(lsb-qvcsp-base)
+base=$(cat "$here/BASE")
+packages=("$base")
 for arg; do
   case $arg in
     --yes | kc1 | kc2) ;;
@@ -28,7 +29,7 @@ if ! work=$(mktemp -d); then
 fi
 trap 'rm -rf -- "$work"' EXIT
 
-installed=$(dpkg-query -W -f='${Version}' lsb-qvcsp-base 2>/dev/null) || installed=
+installed=$(dpkg-query -W -f='${Version}' "$base" 2>/dev/null) || installed=
 if [ "$installed" = "$version" ]; then
   echo "Quenvar CSP $version is already installed"
   exit 114

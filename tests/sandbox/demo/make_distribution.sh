@@ -9,12 +9,19 @@
 # archive, its version and its verification command, and the browser
 # addresses answer with these packages. --damage spoils the archive after
 # its digest has been taken; --omit leaves one of the nine packages out.
+# The names, versions and addresses come from manifest.json.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+manifest=$here/../../harness/demo_manifest.py
 files=$1 routes=$2
 shift 2
-version=5.0.13000 damage=0 omit='' yandex=24.4.1.951 falkett=120.0.6099.1
+version=$(python3 "$manifest" get version)
+mapfile -t csp_packages < <(python3 "$manifest" get csp_packages)
+# The archive of another version is named as the manifest's is.
+default_version=$version default_archive=$(python3 "$manifest" get archive)
+yandex=$(python3 "$manifest" get browsers.yandex.version) falkett=$(python3 "$manifest" get browsers.falkett.version)
+damage=0 omit=''
 while [ $# -gt 0 ]; do
   case $1 in
     --version) version=$2; shift ;;
@@ -47,49 +54,62 @@ CONTROL
   dpkg-deb --root-owner-group --build "$root" "$out/${name}_${version}_${arch}.deb" >/dev/null
 }
 
-csp=qvcsp-$version-linux-amd64
+archive=${default_archive//"$default_version"/"$version"}
+csp=${archive%.tgz}
 mkdir -p "$work/$csp"
-base=$work/root/lsb-qvcsp-base
-mkdir -p "$base/etc/opt/qvcsp" "$base/opt/qvcsp/bin/amd64"
-echo "Quenvar CSP $version" >"$base/etc/opt/qvcsp/release"
+# The base package, the first, holds the release file and qvverify.
+base_name=${csp_packages[0]}
+base=$work/root/$base_name
+release_file=$(python3 "$manifest" get release_file)
+mkdir -p "$base$(dirname "$release_file")" "$base/opt/qvcsp/bin/amd64"
+echo "Quenvar CSP $version" >"$base$release_file"
 install -m 755 "$here/qvverify" "$base/opt/qvcsp/bin/amd64/qvverify"
-package lsb-qvcsp-base "$version" all "$work/$csp"
-for name in qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart \
-            qvcsp-rdr-rutoken qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin; do
+package "$base_name" "$version" all "$work/$csp"
+for name in "${csp_packages[@]:1}"; do
   [ "$name" = "$omit" ] || package "$name" "$version" all "$work/$csp"
 done
 install -m 755 "$here/install.sh" "$work/$csp/install.sh"
 echo "$version" >"$work/$csp/VERSION"
+echo "$base_name" >"$work/$csp/BASE"
 mkdir -p "$files"
-tar czf "$files/$csp.tgz" -C "$work" "$csp"
-digest=$(sha256sum "$files/$csp.tgz")
+tar czf "$files/$archive" -C "$work" "$csp"
+digest=$(sha256sum "$files/$archive")
 digest=${digest%% *}
 if [ "$damage" = 1 ]; then
-  printf 'damaged' | dd of="$files/$csp.tgz" bs=1 seek=200 conv=notrunc status=none
+  printf 'damaged' | dd of="$files/$archive" bs=1 seek=200 conv=notrunc status=none
 fi
 
-# browser PACKAGE EXECUTABLE NAME VERSION: a browser package in FILES.
+# browser KEY VERSION: the manifest's browser KEY, of VERSION, as a
+# package in FILES; prints the package's file name.
 browser() {
-  local root=$work/root/$1
+  local package executable name
+  package=$(python3 "$manifest" get "browsers.$1.package")
+  executable=$(python3 "$manifest" get "browsers.$1.executable")
+  name=$(python3 "$manifest" get "browsers.$1.name")
+  local root=$work/root/$package
   mkdir -p "$root/usr/bin"
-  sed -e "s/@NAME@/$3/" -e "s/@VERSION@/$4/" "$here/browser" >"$root/usr/bin/$2"
-  chmod 755 "$root/usr/bin/$2"
-  package "$1" "$4-1" amd64 "$files"
+  sed -e "s/@NAME@/$name/" -e "s/@VERSION@/$2/" "$here/browser" >"$root/usr/bin/$executable"
+  chmod 755 "$root/usr/bin/$executable"
+  package "$package" "$2-1" amd64 "$files"
+  echo "${package}_$2-1_amd64.deb"
 }
-browser yandex-browser-corp yandex-browser Yandex "$yandex"
-browser falkett falkett Falkett "$falkett"
+yandex_deb=$(browser yandex "$yandex")
+falkett_deb=$(browser falkett "$falkett")
 
-python3 - "$routes" "$version" "$digest" "$csp.tgz" "yandex-browser-corp_$yandex-1_amd64.deb" \
-  "falkett_$falkett-1_amd64.deb" <<'PY'
+python3 - "$manifest" "$routes" "$version" "$digest" "$archive" "$yandex_deb" "$falkett_deb" <<'PY'
 import json, os, sys
-routes, version, digest, archive, yandex, falkett = sys.argv[1:]
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import demo_manifest
+routes, version, digest, archive, yandex, falkett = sys.argv[2:]
+known = demo_manifest.load()
+demo = known["routes"]["demo"]
 with open(routes, "w", encoding="utf-8") as out:
     json.dump({
-        "/products/csp/downloads/v1/getlink": {"query": {
+        known["routes"]["link"]: {"query": {
             "version": version,
             "signature": 'qvverify -sha256 %s "%s"' % (digest, archive),
-            "link": "https://%s/demo/%s" % (os.environ["QV_HOST_SITE"], archive)}},
-        "/get/yandex-browser-corp/linux/amd64/deb": {"path": "/demo/" + yandex},
-        "/get/falkett/linux/amd64/deb": {"path": "/demo/" + falkett},
+            "link": "https://%s%s%s" % (os.environ["QV_HOST_SITE"], demo, archive)}},
+        known["browsers"]["yandex"]["address"]: {"path": demo + yandex},
+        known["browsers"]["falkett"]["address"]: {"path": demo + falkett},
     }, out, indent=1)
 PY
