@@ -7,8 +7,9 @@
 #include <wx/utils.h>
 
 struct DesktopProxy::Lookup {
-  // Cleared when the owner goes first.
   DesktopProxy* owner;
+  // Dead once the owner has dropped the lookup, or is gone.
+  Liveness::Token alive;
   Answer answer;
   GCancellable* cancellable = g_cancellable_new();
 
@@ -31,7 +32,7 @@ DesktopProxy::~DesktopProxy() { Drop(); }
 
 void DesktopProxy::Ask(const wxString& url, Answer answer) {
   Drop();
-  pending_ = new Lookup{this, std::move(answer)};
+  pending_ = new Lookup{this, liveness_.Take(), std::move(answer)};
   g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), url.utf8_str(), pending_->cancellable,
                                 &DesktopProxy::OnLookedUp, pending_);
   deadlineTimer_.StartOnce(static_cast<int>(deadline_.count()));
@@ -47,8 +48,8 @@ void DesktopProxy::Cancel() {
 void DesktopProxy::Drop() {
   deadlineTimer_.Stop();
   if (pending_ == nullptr) return;
-  // The lookup lives on until GLib calls back; it then finds no owner.
-  pending_->owner = nullptr;
+  // The lookup lives on until GLib calls back; it then finds its token dead.
+  liveness_.End();
   g_cancellable_cancel(pending_->cancellable);
   pending_ = nullptr;
 }
@@ -76,7 +77,7 @@ void DesktopProxy::OnLookedUp(GObject* resolver, GAsyncResult* result, void* dat
   GError* failure = nullptr;
   std::unique_ptr<char*, decltype(&g_strfreev)> proxies(
       g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, &failure), g_strfreev);
-  if (lookup->owner == nullptr) {
+  if (!lookup->alive.IsAlive()) {
     g_clear_error(&failure);
     return;
   }

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include "core/liveness.h"
 #include "download/proxy_route.h"
 
 typedef struct _GObject GObject;
@@ -58,6 +59,8 @@ class DesktopProxy {
   void OnDeadline();
 
   Lookup* pending_ = nullptr;
+  // Ended when a pending lookup is dropped.
+  Liveness liveness_;
   Deadline deadlineTimer_{this};
   std::chrono::milliseconds deadline_{std::chrono::seconds(30)};
 };

@@ -176,16 +176,19 @@ wxString UnescapeKeepingNul(const wxString& text) {
 
 }  // namespace
 
-Downloader::Downloader(MasterModel* model) : model_(model), relay_(new RequestRelay(this)), guard_(this) {
+Downloader::Downloader(MasterModel* model)
+    : model_(model), relay_(new RequestRelay(this, liveness_.Take())), guard_(this) {
   Bind(wxEVT_TIMER, &Downloader::OnGuard, this);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
 }
 
 Downloader::~Downloader() {
+  // From here on, nothing that outlives the downloader calls it.
+  liveness_.End();
   const bool running = request_.IsOk() && request_.GetState() == wxWebRequest::State_Active;
   if (running) request_.Cancel();
-  relay_->Detach(running);
+  relay_->Release(running);
 }
 
 wxString Downloader::GetStorageName(const wxString& suggested) {
@@ -241,10 +244,10 @@ void Downloader::Launch(const wxString& url) {
     StartTransfer();
     return;
   }
-  // An answer that comes after its request was replaced is not for it.
-  const wxWebRequestHandle request = request_.GetNativeHandle();
-  proxy_.Ask(url, [this, request](std::optional<ProxyRoute> route, const wxString& error) {
-    if (!request_.IsOk() || request_.GetNativeHandle() != request) return;
+  // An answer that comes after its request was replaced or ended is not
+  // for it.
+  proxy_.Ask(url, [this, request = requestLiveness_.Take()](std::optional<ProxyRoute> route, const wxString& error) {
+    if (!request.IsAlive()) return;
     if (!route) {
       Fail(error);
       return;
@@ -329,6 +332,7 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
     Fail(NotHttpsText(url));
     return false;
   }
+  requestLiveness_.End();
   request_ = wxWebSession::GetDefault().CreateRequest(relay_, url, id);
   if (!request_.IsOk()) {
     model_->OnDownloadFailed(wxString());
@@ -371,6 +375,7 @@ bool Downloader::IsCurrent(const wxWebRequestEvent& event) const {
 
 void Downloader::Fail(const wxString& error) {
   guard_.Stop();
+  requestLiveness_.End();
   request_ = wxWebRequest();
   model_->OnDownloadFailed(error);
 }
@@ -422,6 +427,7 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
     return;
   }
   guard_.Stop();
+  requestLiveness_.End();
   request_ = wxWebRequest();
   model_->OnDownloadSucceeded();
 }

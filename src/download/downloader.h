@@ -8,6 +8,7 @@
 #include <wx/webrequest.h>
 
 #include "core/transfer_figures.h"
+#include "core/liveness.h"
 #include "download/desktop_proxy.h"
 #include "download/transfer_meter.h"
 
@@ -84,6 +85,10 @@ class Downloader : public wxEvtHandler {
   bool MakeRunDir();
 
   MasterModel* model_;
+  // The downloader's own, which its relay asks; and the current request's,
+  // ended whenever the request is replaced or dropped.
+  Liveness liveness_;
+  Liveness requestLiveness_;
   wxString basePath_;
   wxString runDir_;
   wxWebRequest request_;

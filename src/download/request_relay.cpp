@@ -9,17 +9,16 @@ bool IsTerminal(wxWebRequest::State state) {
 }
 }  // namespace
 
-RequestRelay::RequestRelay(wxEvtHandler* target) : target_(target) {
+RequestRelay::RequestRelay(wxEvtHandler* target, Liveness::Token owner) : target_(target), owner_(std::move(owner)) {
   Bind(wxEVT_WEBREQUEST_STATE, &RequestRelay::OnState, this);
 }
 
-void RequestRelay::Detach(bool requestRunning) {
-  target_ = nullptr;
+void RequestRelay::Release(bool requestRunning) {
   if (!requestRunning) delete this;
 }
 
 void RequestRelay::OnState(wxWebRequestEvent& event) {
-  if (target_ != nullptr) {
+  if (owner_.IsAlive()) {
     target_->ProcessEvent(event);
   } else if (IsTerminal(event.GetState())) {
     // The request still refers to this handler until the event returns.

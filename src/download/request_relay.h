@@ -2,21 +2,24 @@
 #include <wx/event.h>
 #include <wx/webrequest.h>
 
+#include "core/liveness.h"
+
 // The event handler that web requests report to. A request keeps a raw
 // pointer to its handler until it reaches a terminal state, so the relay
-// outlives its owner: once detached, it swallows the remaining events and
-// deletes itself after the last one.
+// outlives its owner: once the owner's token is dead, it swallows the
+// remaining events and deletes itself after the last one.
 class RequestRelay : public wxEvtHandler {
  public:
-  explicit RequestRelay(wxEvtHandler* target);
+  RequestRelay(wxEvtHandler* target, Liveness::Token owner);
 
-  // Called instead of delete by the owner. `requestRunning` says whether a
-  // request may still report to the relay.
-  void Detach(bool requestRunning);
+  // Called instead of delete by the owner, which has ended the token.
+  // `requestRunning` says whether a request may still report to the relay.
+  void Release(bool requestRunning);
 
  private:
   ~RequestRelay() override = default;
   void OnState(wxWebRequestEvent& event);
 
   wxEvtHandler* target_;
+  Liveness::Token owner_;
 };
