@@ -8,19 +8,18 @@ with its accessibility bus, one environment. Run inside
     whole_run_memory.py SAME_WIDGETS
 
 The run is the demo's (tests/e2e/installed_wizard.py, case success), and it
-must pass that driver's checks. The two peaks in KiB, the wizard's first,
-go on one line into the file `whole-run-memory` of QV_ARTIFACTS_DIR, which
-the sandbox hands back: its stdout also carries what the session bus's
-services print.
+must pass that driver's checks; the driver's outcome, as JSON, says whether
+it did and the wizard's peak. The two peaks in KiB, the wizard's first, go
+on one line into the file `whole-run-memory` of QV_ARTIFACTS_DIR, which the
+sandbox hands back: its stdout also carries what the session bus's services
+print.
 """
+import json
 import os
 import subprocess
 import sys
 
-# The driver is imported from the source tree, which a run leaves as it was.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-import installed_wizard  # noqa: E402  (found through the path above)
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "installed_wizard.py")
 
 
 def same_widgets_peak_kib(program):
@@ -34,15 +33,21 @@ def same_widgets_peak_kib(program):
 
 
 def main():
-    case = installed_wizard.CASES["success"]
     if os.environ.get("QV_SANDBOX_PHASE") == "prepare":
-        installed_wizard.prepare(case)
-        return 0
+        return subprocess.run([DRIVER, "test", "success"]).returncode
     artifacts = os.environ["QV_ARTIFACTS_DIR"]
     os.makedirs(artifacts, exist_ok=True)
-    outcome = installed_wizard.whole_run(case, artifacts, "memory-")
+    outcome_file = os.path.join(os.environ["HOME"], "whole-run-outcome.json")
+    driven = subprocess.run([DRIVER, "test", "success", "--outcome", outcome_file])
+    try:
+        with open(outcome_file, encoding="utf-8") as source:
+            outcome = json.load(source)
+    except (OSError, ValueError) as unread:
+        print(f"the driver left no outcome ({unread}); it ended with status {driven.returncode}", file=sys.stderr)
+        return 1
     # 0 stands for a peak that could not be read.
-    if not installed_wizard.check(case, outcome) or outcome["peak_kib"] <= 0:
+    if driven.returncode != 0 or not outcome["passed"] or outcome["peak_kib"] <= 0:
+        print(f"the whole run did not check out: {json.dumps(outcome)}", file=sys.stderr)
         return 1
     with open(os.path.join(artifacts, "whole-run-memory"), "w", encoding="utf-8") as out:
         out.write(f"{outcome['peak_kib']} {same_widgets_peak_kib(sys.argv[1])}\n")

@@ -1,0 +1,333 @@
+"""The installed wizard's cases: how the machine is set up for each, the
+kind of run, and what each case expects of what the run left. The checks
+run as unittest tests, one a check, named by what they check. Runs inside
+the Debian 11 root too: Python 3.9."""
+import glob
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+import demo_manifest  # noqa: E402  (found through the path above)
+import desk  # noqa: E402
+from window_driver import (ALSO_SHOWN, CONFIRM, DETAILS, KEYBOARD_ORDER, RUN_TIMEOUT, STAGE_ROWS,  # noqa: E402
+                           RowWatch, Wizard, read, role_name)
+
+DEMO = demo_manifest.load()
+VERSION = DEMO["version"]
+ARCHIVE = DEMO["archive"]
+UNPACKED = DEMO["unpacked"]
+YANDEX = DEMO["browsers"]["yandex"]
+FALKETT = DEMO["browsers"]["falkett"]
+BROWSER_LOG = DEMO["browser_log"]
+
+
+def site():
+    return os.environ.get("QV_HOST_SITE", "")
+
+
+# ---------------------------------------------------------------- the machine
+
+def polkit_rules(command, result, otherwise="YES"):
+    """polkit's answer to the user's pkexec, in the form this system's
+    polkit reads (desk.py)."""
+    desk.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise)
+
+
+def route(path, answer):
+    desk.route(os.environ["QV_SERVICE_ROUTES"], path, answer)
+
+
+def prepare(case):
+    """As root, before the user's session: the package QV_PACKAGE (where the
+    system has not had it installed already), and the machine as the case
+    needs it."""
+    if os.environ.get("QV_PACKAGE"):
+        subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
+    elif not desk.package_version("quenvar-master"):
+        raise RuntimeError("QV_PACKAGE names no package and quenvar-master is not installed")
+    if case.prepare:
+        case.prepare()
+
+
+# ---------------------------------------------------------------- the runs
+
+def whole_run(case, artifacts, prefix):
+    """One run from the start button to its end; returns what it left."""
+    wizard = Wizard(artifacts, prefix)
+    agent_record = os.path.join(os.environ["HOME"], "agent.log")
+    agent = desk.start_dismissing_agent(wizard.process.pid, agent_record) if case.agent else None
+    try:
+        wizard.start("Anna Petrova", "anna@example.org", case.browser)
+        wizard.run_to_end()
+        details = wizard.open_details() if wizard.button((DETAILS,)) is not None else None
+        outcome = {"log": wizard.log_text(), "details_shot": details, "peak_kib": wizard.peak_memory_kib()}
+        outcome["exit"] = wizard.close()
+    finally:
+        if agent:
+            desk.stop(agent)
+        if wizard.process.poll() is None:
+            wizard.process.kill()
+    outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=desk.root_commands(),
+                   shots=sorted(f for f in os.listdir(artifacts) if f.startswith(prefix) and f.endswith(".png")))
+    return outcome
+
+
+def accessible_run(case, artifacts, prefix):
+    """Reads the window, then runs it by the keyboard to its end, following
+    the stage rows as a reader would."""
+    wizard = Wizard(artifacts, prefix)
+    outcome = {}
+    try:
+        nodes = wizard.all_nodes()
+        outcome["shown"] = [(role_name(n), n.name, n.description) for n in nodes if wizard.shown(n)]
+        outcome["unnamed"] = [role_name(n) for n in nodes if wizard.shown(n) and not n.name and
+                              n.getState().contains(wizard.atspi.STATE_FOCUSABLE)]
+        subprocess.run(["xdotool", "windowfocus", "--sync", wizard.window], check=True)
+        desk.wait_for(lambda: wizard.focused() == KEYBOARD_ORDER[0], 10, "the focus in the name entry")
+        order = [wizard.focused()]
+        wizard.type_text("Anna Petrova")
+        wizard.keys("Tab")
+        order.append(wizard.focused())
+        wizard.type_text("anna@example.org")
+        for _ in KEYBOARD_ORDER[2:]:
+            wizard.keys("Tab")
+            order.append(wizard.focused())
+        # Back to the browsers: the arrow keys move among them, the space bar
+        # chooses.
+        wizard.keys("shift+Tab", "shift+Tab", "shift+Tab", "Left", "space")
+        outcome["chosen"] = [(r.name, r.getState().contains(wizard.atspi.STATE_CHECKED))
+                             for r in wizard.controls("radio button")
+                             if r.getState().contains(wizard.atspi.STATE_FOCUSED)]
+        wizard.keys("Tab", "Tab", "Tab")
+        outcome["order"] = order
+        watch = RowWatch(wizard)
+        wizard.keys("space")
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline and wizard.button((DETAILS,)) is None:
+            watch.pump(0.1)
+            if wizard.button((CONFIRM,)) is not None:
+                # The question of the partial check takes the focus; the space
+                # bar answers it.
+                outcome["asked"] = desk.wait_for(wizard.focused, 5, "the focus on the question")
+                wizard.keys("space")
+        watch.pump(0.5)
+        watch.stop()
+        outcome["states"] = watch.seen
+        outcome["end"] = [(role_name(n), n.name) for n in wizard.all_nodes() if wizard.shown(n)]
+        wizard.shot("end")
+        outcome["exit"] = wizard.close()
+    finally:
+        if wizard.process.poll() is None:
+            wizard.process.kill()
+    outcome["stderr"] = read(wizard.stderr_path)
+    return outcome
+
+
+# ---------------------------------------------------------------- what the cases expect
+
+class Expect:
+    """One check of what a run left: `check(test, outcome)` asserts with the
+    test's assertions."""
+
+    def __init__(self, what, check):
+        self.what, self.check = what, check
+
+
+def downloads():
+    return os.path.join(os.environ["HOME"], "Downloads")
+
+
+def run_dir():
+    """The run's directory in the user's downloads, or the downloads
+    themselves where there is none."""
+    runs = glob.glob(os.path.join(downloads(), "quenvar-master-*"))
+    return runs[0] if runs else downloads()
+
+
+def own_directory(t, _):
+    runs = glob.glob(os.path.join(downloads(), "quenvar-master-*"))
+    t.assertEqual(len(runs), 1, os.listdir(downloads()))
+    t.assertEqual(os.listdir(downloads()), [os.path.basename(runs[0])])
+
+
+def fetched_files(name):
+    return [f for _, _, files in os.walk(downloads()) for f in files if f == name]
+
+
+def script_logs():
+    return [os.path.join(d, f) for d, _, files in os.walk(os.environ["HOME"]) for f in files if f == "qvmaster.log"]
+
+
+def pictures(least):
+    return Expect("a picture of each moment", lambda t, o: t.assertGreaterEqual(len(o["shots"]), least, o["shots"]))
+
+
+ENDS_CLEANLY = [
+    Expect("the wizard ended cleanly", lambda t, o: t.assertEqual(o["exit"], 0, f"exit {o['exit']}")),
+    Expect("no assertion in the diagnostics", lambda t, o: t.assertNotIn("assert", o["stderr"].lower())),
+]
+LEAVES_NOTHING_UNPACKED = [
+    Expect("no unpacked distribution is left",
+           lambda t, o: t.assertFalse(os.path.exists(os.path.join(run_dir(), UNPACKED)))),
+    Expect("no script log is left in the user's files", lambda t, o: t.assertEqual(script_logs(), [])),
+]
+# The start, the end and, after a download, the integrity question.
+DOWNLOADED = ENDS_CLEANLY + [
+    pictures(3),
+    Expect("the run's files lie in a directory of their own", own_directory),
+    Expect("the archive stays in the downloads",
+           lambda t, o: t.assertTrue(os.path.isfile(os.path.join(run_dir(), ARCHIVE)), run_dir())),
+] + LEAVES_NOTHING_UNPACKED
+CSP_INSTALLED = [
+    Expect("Quenvar CSP is installed",
+           lambda t, o: t.assertEqual({p: desk.package_version(p) for p in DEMO["csp_packages"]},
+                                      {p: VERSION for p in DEMO["csp_packages"]})),
+    Expect("install.sh ran as root, first",
+           lambda t, o: t.assertTrue(o["root"] and o["root"][0].startswith(
+               f"{run_dir()}/{UNPACKED}/{DEMO['install_command']}"), o["root"])),
+    Expect("the release file is there",
+           lambda t, o: t.assertEqual(read(DEMO["release_file"]), f"Quenvar CSP {VERSION}\n")),
+]
+NOTHING_INSTALLED = [
+    Expect("nothing is installed", lambda t, o: t.assertEqual(desk.package_version(DEMO["csp_packages"][0]), "")),
+    Expect("nothing ran as root", lambda t, o: t.assertEqual(o["root"], [])),
+]
+DETAILS_OFFERED = Expect("the details were offered", lambda t, o: t.assertIsNotNone(o["details_shot"]))
+POLKIT_REFUSED = DOWNLOADED + NOTHING_INSTALLED + [
+    DETAILS_OFFERED,
+    Expect("pkexec's refusal is in the diagnostics", lambda t, o: t.assertIn("Not authorized", o["stderr"])),
+]
+
+
+def accessible_expectations():
+    def shown(o):
+        return {(role, name) for role, name, _ in o["shown"]}
+    expects = [Expect(f"the window shows {control}", lambda t, o, c=control: t.assertIn(c, shown(o), sorted(shown(o))))
+               for control in KEYBOARD_ORDER + ALSO_SHOWN]
+    expects.append(Expect("every control that takes the focus has a name",
+                          lambda t, o: t.assertEqual(o["unnamed"], [])))
+    links = {"Data Processing Policy": "https://" + site() + "/privacy-policy",
+             "Terms of the License Agreement": "https://" + site() + "/download?pid=1417"}
+    expects += [Expect(f"the link {name} says where it leads",
+                       lambda t, o, n=name, a=address: t.assertIn(("link", n, a), o["shown"]))
+                for name, address in links.items()]
+    return expects + [
+        Expect("each stage row says its state in words",
+               lambda t, o: t.assertEqual([name for role, name, _ in o["shown"] if role == "list item"],
+                                          [f"{row}: waiting" for row in STAGE_ROWS])),
+        Expect("the keyboard reaches the controls in the window's order",
+               lambda t, o: t.assertEqual(o["order"], KEYBOARD_ORDER)),
+        Expect("the keys choose among the browsers", lambda t, o: t.assertEqual(o["chosen"], [("Nothing", True)])),
+        Expect("the rows said each step of the run",
+               lambda t, o: t.assertEqual({row: o["states"].get(row) for row in STAGE_ROWS if "browser" not in row}, {
+                   "Download Quenvar CSP": ["waiting", "in progress", "succeeded"],
+                   "Integrity check": ["waiting", "in progress", "succeeded"],
+                   "Quenvar CSP + CAdES installation": ["waiting", "in progress", "failed"],
+                   "CAdES plug-in test": ["waiting"]}, o["states"])),
+        Expect("the question of the partial check has the focus",
+               lambda t, o: t.assertEqual(o.get("asked"), ("push button", CONFIRM))),
+        Expect("the details are offered by name", lambda t, o: t.assertIn(("push button", DETAILS), o["end"])),
+    ] + ENDS_CLEANLY
+
+
+class Case:
+    """A case: the browser chosen, the machine's set-up (as root, before
+    the run), whether a dismissing polkit agent is there, the kind of run
+    and what the run must leave."""
+
+    def __init__(self, name, browser, expects, prepare=None, agent=False, run=whole_run):
+        self.name, self.browser, self.expects = name, browser, expects
+        self.prepare, self.agent, self.run = prepare, agent, run
+
+
+def http_redirect():
+    route(DEMO["routes"]["demo"] + ARCHIVE, {"path": DEMO["routes"]["files"], "query": {
+        "redirect": "http://%s%s%s" % (site(), DEMO["routes"]["demo"], ARCHIVE)}})
+
+
+CASES = {c.name: c for c in [
+    Case("accessible", "Nothing", accessible_expectations(), lambda: polkit_rules("install.sh", "NO"),
+         run=accessible_run),
+    Case("success", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
+        Expect("Yandex Browser is installed",
+               lambda t, o: t.assertEqual(desk.package_version(YANDEX["package"]), YANDEX["version"] + "-1")),
+        Expect("the browser package was installed as root",
+               lambda t, o: t.assertTrue(len(o["root"]) == 2 and "apt-get install -y" in o["root"][1], o["root"])),
+        Expect("the browser opened the plug-in test page",
+               lambda t, o: t.assertIn("opened https://%s%s: %s" % (site(), DEMO["routes"]["test_page"],
+                                                                    DEMO["test_page_title"]), read(BROWSER_LOG))),
+        Expect("no details are offered after a success", lambda t, o: t.assertIsNone(o["details_shot"])),
+    ]),
+    Case("refused", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("install.sh", "NO")),
+    # Every command refused: the refusal that a .pkla file can express.
+    Case("refused-all", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("", "NO")),
+    Case("dismissed", "Yandex Browser", DOWNLOADED + NOTHING_INSTALLED + [
+        DETAILS_OFFERED,
+        Expect("the agent was asked", lambda t, o: t.assertIn("org.freedesktop.policykit.exec", o["prompts"])),
+        Expect("pkexec's answer is in the diagnostics", lambda t, o: t.assertIn("Request dismissed", o["stderr"])),
+    ], lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
+    # The archive's address redirects to plain HTTP: refused whatever the
+    # system's libcurl offers to limit the protocols (Debian 11's lacks the
+    # newer way).
+    Case("http-redirect", "Yandex Browser", ENDS_CLEANLY + [
+        pictures(2),
+        Expect("the download was refused for leaving HTTPS",
+               lambda t, o: t.assertIn("http://%s%s%s does not use HTTPS" % (site(), DEMO["routes"]["demo"], ARCHIVE),
+                                       o["log"])),
+        Expect("nothing was fetched over plain HTTP", lambda t, o: t.assertEqual(fetched_files(ARCHIVE), [])),
+    ] + LEAVES_NOTHING_UNPACKED + NOTHING_INSTALLED, http_redirect),
+    Case("browser-fails", "Falkett", DOWNLOADED + CSP_INSTALLED + [
+        Expect("Falkett is not installed", lambda t, o: t.assertEqual(desk.package_version(FALKETT["package"]), "")),
+        Expect("only install.sh ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
+        DETAILS_OFFERED,
+        Expect("the script's log reached the details", lambda t, o: t.assertIn("Not a Debian package", o["stderr"])),
+    ], lambda: route(FALKETT["address"], {"path": DEMO["routes"]["files"], "query": {
+        "disposition": "attachment; filename=%s.deb" % FALKETT["package"]}})),
+]}
+
+
+def checks(case, outcome):
+    """The case's expectations as a unittest suite, a test a check, each
+    named by what it checks."""
+    class CaseChecks(unittest.TestCase):
+        maxDiff = None
+
+        def __str__(self):
+            return f"{case.name}: {self._testMethodDoc}"
+
+    for number, expect in enumerate(case.expects, 1):
+        def test(self, expect=expect):
+            expect.check(self, outcome)
+        test.__doc__ = expect.what
+        setattr(CaseChecks, f"test_{number:02d}", test)
+    return unittest.defaultTestLoader.loadTestsFromTestCase(CaseChecks)
+
+
+def check(case, outcome, stream=None):
+    """Runs the case's checks, reporting each as a test runner does;
+    returns the names of those that failed."""
+    runner = unittest.TextTestRunner(stream=stream or sys.stdout, descriptions=False, verbosity=2)
+    result = runner.run(checks(case, outcome))
+    return [test._testMethodDoc for test, _ in result.failures + result.errors]
+
+
+def summary(outcome):
+    def indent(text):
+        return "".join(f"    {line}\n" for line in text.splitlines()) or "    (none)\n"
+    versions = {p: desk.package_version(p) for p in DEMO["csp_packages"] + [YANDEX["package"], FALKETT["package"]]}
+    user = os.environ["USER"]
+    return "".join([
+        f"The installed wizard ({os.environ['QV_PACKAGE'].rsplit('/', 1)[-1]}), started from its menu entry "
+        f"by the ordinary user {user} (uid {os.getuid()}), with the real pkexec and polkitd allowing {user}:\n",
+        "  the window's messages:\n", indent(outcome["log"]),
+        "  qvverify verdicts:\n", indent(read(os.path.join(os.environ["QV_SANDBOX_STATE"], "qvverify.log"))),
+        "  run as root by pkexec, by its own record:\n", indent("\n".join(outcome["root"])),
+        "  packages installed:\n", indent("\n".join(f"{p} {v}" for p, v in versions.items() if v)),
+        "  release file:\n", indent(read(DEMO["release_file"])),
+        "  pages the browser opened:\n", indent(read(BROWSER_LOG)),
+        f"  the wizard's peak memory: {outcome['peak_kib']} KiB, exit status {outcome['exit']}\n",
+    ])
