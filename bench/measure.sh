@@ -54,8 +54,8 @@ measure_capture() {
 }
 
 # measure_whole_run_memory: the peak KiB of a whole run of the installed
-# wizard (QV_PACKAGE) and of the same-widget window, on the same user's desk
-# in one sandbox (bench/memory/whole_run_memory.py, which leaves them in
+# wizard (QV_PACKAGE) and of the same-widget window, in the same sandboxed
+# user's session (bench/memory/whole_run_memory.py, which leaves them in
 # QV_ARTIFACTS_DIR). Both meet the display as they find it: on one where no
 # GTK program has run yet, the first pays for the GL drivers.
 measure_whole_run_memory() {

@@ -3,8 +3,8 @@
 # side by side with its reference in one run, on a private Xvfb: inside the
 # test sandbox, downloads against nginx serving files over TLS on loopback,
 # start-up against the wizard's window with no logic and against a bare
-# frame, the capture of an installation's output against cat; and on the
-# user's desk of one sandbox, the peak memory of a whole run of the
+# frame, the capture of an installation's output against cat; and in the
+# sandboxed user's session, the peak memory of a whole run of the
 # installed wizard against the wizard's window with no logic.
 set -euo pipefail
 shopt -s inherit_errexit

@@ -4,8 +4,8 @@
 # Also prepares the polkit layer of the tests' sandbox (see polkit_layer).
 # A second run only checks the caches and returns. Prints the wx prefix.
 set -euo pipefail
-set -E
-trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "bootstrap.sh: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
+# shellcheck source=error_trap.sh
+. "$(dirname "${BASH_SOURCE[0]}")/error_trap.sh"
 
 WX_SUITE=${WX_SUITE:-trixie}
 WX_MIN_VERSION=3.2.8

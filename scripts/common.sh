@@ -6,9 +6,10 @@ QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Where scripts/package.sh builds the packages, in the build root.
 QV_RELEASE_BUILD=$QV_ROOT/build/release
 
-# A script that stops says why, in one line.
-set -E
-trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "${0##*/}: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
+# shellcheck source=error_trap.sh
+. "$QV_ROOT/scripts/error_trap.sh"
+# shellcheck source=shell_helpers.sh
+. "$QV_ROOT/scripts/shell_helpers.sh"
 
 # Installs what the build and the tests need and builds wxWidgets once;
 # everything else here relies on it, so it comes first.
@@ -50,6 +51,7 @@ qv_export_hosts() {
 # Given the maker's qvverify, the release; else demonstration packages with
 # the demo's stand-in. Points QV_PACKAGE at the .deb; the build names the
 # file.
+# shellcheck disable=SC2120 # the verifier is optional
 qv_release_packages() {
   qv_bootstrap
   local verifier=${1:-} root build=$QV_RELEASE_BUILD copy=
@@ -63,10 +65,9 @@ qv_release_packages() {
   # shellcheck disable=SC2016 # expanded by the inner shell
   unshare --mount --propagation private bash -euc '
     root=$1 project=$2 build=$3 verifier=$4 scratch=$3/.root
-    mount -t tmpfs tmpfs "$scratch"
-    mkdir "$scratch/upper" "$scratch/work" "$scratch/merged"
+    . "$project/scripts/shell_helpers.sh"
     merged=$scratch/merged
-    mount -t overlay overlay -o "lowerdir=$root,upperdir=$scratch/upper,workdir=$scratch/work" "$merged"
+    qv_overlay_in_memory "$merged" "$root" "$scratch"
     mount -t proc proc "$merged/proc"
     mount --rbind /dev "$merged/dev"
     mount -t tmpfs tmpfs "$merged/tmp"
@@ -75,20 +76,15 @@ qv_release_packages() {
     chroot "$merged" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
       "$project/scripts/release_build.sh" "$build" "$verifier"
   ' release "$root" "$QV_ROOT" "$build" "$copy"
-  QV_PACKAGE=$build/packages/$(<"$build/packaging/deb-file-name")
+  QV_PACKAGE=$(qv_deb_file "$build")
   export QV_PACKAGE
 }
 
-# The installed wizard on the user's desk in a sandbox of its own, in one of
+# The installed wizard in the sandboxed user's session, in one of
 # the driver's modes (tests/e2e/installed_wizard.py).
 qv_installed_wizard() {
   "$QV_ROOT/tests/sandbox/run_in_sandbox.sh" --demo --prepare dbus-run-session -- \
     "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
-}
-
-# Whether DISPLAY names a display that answers.
-qv_has_display() {
-  [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1
 }
 
 # Starts a private Xvfb for this script and points DISPLAY at it, whatever
@@ -96,23 +92,16 @@ qv_has_display() {
 # synthetic clicks and keys, which on a person's own display would land in
 # whatever window has the focus. qv_stop_display stops it.
 qv_private_display() {
-  export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+  qv_export_test_environment
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-}" ]; then
     XDG_RUNTIME_DIR=$(mktemp -d /tmp/qvruntime.XXXXXX)
     chmod 700 "$XDG_RUNTIME_DIR"
     export XDG_RUNTIME_DIR
   fi
-  local fifo number
-  fifo=$(mktemp -u /tmp/qvxvfb.XXXXXX)
-  mkfifo "$fifo"
   # -noreset: a server that resets when its last client leaves drops the
   # connections that arrive meanwhile, as a short-lived xdotool's successor.
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-  QV_XVFB_PID=$!
-  read -r number <"$fifo" || true
-  rm -f "$fifo"
-  [ -n "$number" ] || { echo "${0##*/}: Xvfb did not start" >&2; return 1; }
-  export DISPLAY=":$number"
+  qv_start_xvfb 1600x1200x24 -noreset
+  export DISPLAY=$QV_XVFB_DISPLAY
   # The tests and the driver run only on the display named here.
   export QV_PRIVATE_DISPLAY=$DISPLAY
   # The caller's cookie belongs to the caller's display; the sandbox would

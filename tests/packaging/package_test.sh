@@ -15,8 +15,10 @@ mkdir -p "$out"
 
 # shellcheck source=../harness/expect.sh
 . "$(dirname "$0")/../harness/expect.sh"
+# shellcheck source=../../scripts/shell_helpers.sh
+. "$(dirname "$0")/../../scripts/shell_helpers.sh"
 
-deb=$build/packages/$(<"$build/packaging/deb-file-name")
+deb=$(qv_deb_file "$build")
 rpm=$(ls "$build"/packages/*.rpm)
 fails() { ! "$@"; }
 
@@ -128,7 +130,7 @@ expect "a release refuses a qvverify that is not there" refused missing "is not 
 expect "a release configures with a qvverify from elsewhere" release maker -DQV_VERIFIER="$work/qvverify" ||
   cat "$work/maker.log"
 expect "the release's deb has the plain version" \
-  test "$(<"$work/maker/packaging/deb-file-name")" = "quenvar-master_${version}_$(dpkg --print-architecture).deb"
+  test "$(qv_deb_file "$work/maker")" = "$work/maker/packages/quenvar-master_${version}_$(dpkg --print-architecture).deb"
 expect "the release's packages have the plain version" \
   grep -qxF "set(CPACK_PACKAGE_VERSION \"$version\")" "$work/maker/CPackConfig.cmake"
 expect "the release's packages claim no demonstration" fails grep -q demonstration "$work/maker/CPackConfig.cmake"

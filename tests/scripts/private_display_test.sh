@@ -7,17 +7,14 @@ set -u
 
 # shellcheck source=../harness/expect.sh
 . "$(dirname "$0")/../harness/expect.sh"
+# shellcheck source=../../scripts/shell_helpers.sh
+. "$(dirname "$0")/../../scripts/shell_helpers.sh"
 
 # The caller's display.
-fifo=$(mktemp -u /tmp/qvcaller.XXXXXX)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-caller_pid=$!
-read -r caller_number <"$fifo"
-rm -f "$fifo"
+qv_start_xvfb 640x480x24 || { echo "the caller's Xvfb did not start"; exit 1; }
+caller_pid=$QV_XVFB_PID
+caller=$QV_XVFB_DISPLAY
 trap 'kill "$caller_pid" 2>/dev/null' EXIT
-[ -n "$caller_number" ] || { echo "the caller's Xvfb did not start"; exit 1; }
-caller=:$caller_number
 
 # The scripts' own steps, in a shell of their own as a script runs them.
 report=$(
