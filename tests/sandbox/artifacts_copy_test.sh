@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# What the user of a sandboxed desk leaves in its artifacts directory comes back as
-# regular files only. A link it left is not copied out as a link, and a
-# later copy of a file of that name does not write through it to where it
-# points.
+# What the sandboxed user's session leaves in its artifacts directory comes
+# back as regular files only. A link it left is not copied out as a link,
+# and a later copy of a file of that name does not write through it to
+# where it points.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # Outside /tmp, which the sandbox makes private.

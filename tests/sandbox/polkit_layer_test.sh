@@ -11,10 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 exec unshare --mount --propagation private bash -uc '
   here=$1
   . "$here/../harness/expect.sh"
-  work=$(mktemp -d)
-  mount -t tmpfs tmpfs "$work"
-  mkdir "$work/upper" "$work/work"
-  mount -t overlay overlay -o "lowerdir=/var,upperdir=$work/upper,workdir=$work/work" /var
+  . "$here/../../scripts/shell_helpers.sh"
+  qv_overlay_in_memory /var /var "$(mktemp -d)"
   printf "%s\n" "Package: qv-installed-later" "Status: install ok installed" "Priority: optional" \
     "Section: misc" "Maintainer: Nobody <nobody@example.org>" "Architecture: all" "Version: 1.0" \
     "Description: a package installed after the bootstrap" "" >>/var/lib/dpkg/status

@@ -21,17 +21,18 @@
 # it in a private mount namespace, whose layers lie on a tmpfs that goes
 # with the namespace.
 set -euo pipefail
-set -E
-trap 'QV_STATUS=$?; [ -n "${QV_STOPPED:-}" ] || { QV_STOPPED=1; echo "try_in_root.sh: stopped: \"$BASH_COMMAND\" failed with status $QV_STATUS (line $LINENO)" >&2; }' ERR
-
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/error_trap.sh
+. "$project/scripts/error_trap.sh"
+# shellcheck source=../../scripts/shell_helpers.sh
+. "$project/scripts/shell_helpers.sh"
 # The cases of the driver that run on each system: a .pkla file (polkit
 # 0.105) cannot refuse one command and allow another, so the refusal is of
 # every command; the redirect to plain HTTP meets each system's libcurl.
 CASES=(success refused-all http-redirect)
-# What the driver and the sandbox's desk need in the system, besides the
-# wizard and what it brought (pkexec and polkitd among them).
+# What the driver and the sandboxed user's session need in the system,
+# besides the wizard and what it brought (pkexec and polkitd among them).
 TOOLS=(python3 python3-gi python3-dbus python3-pyatspi python3-xlib at-spi2-core dbus xdotool imagemagick curl)
 SYSTEM_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
@@ -53,11 +54,8 @@ running() {
 first_start() {
   local system=$1 artifacts=$2 top
   top=$(dirname "$system")/first-start
-  mkdir "$top"
-  mount -t tmpfs -o mode=0755 tmpfs "$top"
-  mkdir "$top/upper" "$top/work" "$top/system"
   local root=$top/system
-  mount -t overlay overlay -o "lowerdir=$system,upperdir=$top/upper,workdir=$top/work" "$root"
+  qv_overlay_in_memory "$root" "$system" "$top"
   ip link set lo up
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
@@ -168,10 +166,8 @@ cleanup() {
   rmdir "$scratch" 2>/dev/null || true
 }
 trap cleanup EXIT
-mount -t tmpfs -o mode=0755 tmpfs "$scratch"
-mkdir "$scratch/upper" "$scratch/work" "$scratch/system"
 system=$scratch/system
-mount -t overlay overlay -o "lowerdir=$root,upperdir=$scratch/upper,workdir=$scratch/work" "$system"
+qv_overlay_in_memory "$system" "$root" "$scratch"
 
 # apt_in_system ARGUMENT...: apt-get as root in the system, as bootstrap.sh
 # enters a root: /proc, /dev, a /run of its own, the shared archive cache,
