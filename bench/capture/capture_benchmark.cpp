@@ -14,6 +14,7 @@
 
 #include "common/fail_on_assert.h"
 #include "system/child_process.h"
+#include "system/owned_child.h"
 
 namespace {
 
@@ -50,21 +51,18 @@ int main(int argc, char** argv) {
   wxConsoleEventLoop loop;
   wxEventLoopActivator activate(&loop);
   Parent parent;
-  auto* process = new ChildProcess(&parent);
+  OwnedChild process(&parent);
   const Clock::time_point captureStart = Clock::now();
-  if (process->Start(Script(argv[1], nullptr), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  if (process.Renew().Start(Script(argv[1], nullptr), wxString(), wxEXEC_ASYNC) <= 0) return 1;
   loop.Run();
   const double captureSeconds = Seconds(captureStart);
-  const std::string captured = process->GetOutputText().utf8_string();
-  process->Abandon();
+  const std::string captured = process.Get()->GetOutputText().utf8_string();
 
   const std::string copy = std::string(argv[2]) + "/copy";
   const Clock::time_point catStart = Clock::now();
-  auto* reference = new ChildProcess(&parent);
-  if (reference->Start(Script(argv[1], copy.c_str()), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  if (process.Renew().Start(Script(argv[1], copy.c_str()), wxString(), wxEXEC_ASYNC) <= 0) return 1;
   loop.Run();
   const double catSeconds = Seconds(catStart);
-  reference->Abandon();
 
   wxFFile original(argv[1], "rb");
   wxString expected;

@@ -29,9 +29,7 @@ wxString ReadBrowserScriptLog(const wxString& workDir) {
 
 InstallerBase::InstallerBase(MasterModel* model) : model_(model) {}
 
-InstallerBase::~InstallerBase() {
-  if (process_ != nullptr) process_->Abandon();
-}
+InstallerBase::~InstallerBase() = default;
 
 InstallStatus InstallerBase::MapExitCode(int exitCode, int osId, Stage stage, BrowserOption choice) {
   switch (exitCode) {
@@ -67,7 +65,7 @@ void InstallerBase::OnProcessFinished(wxProcessEvent& event) {
 }
 
 wxString InstallerBase::CollectOutput() const {
-  const wxString printed = process_ != nullptr ? process_->GetOutputText() : wxString();
+  const wxString printed = process_.Get() != nullptr ? process_.Get()->GetOutputText() : wxString();
   if ((model_->GetOsId() & wxOS_UNIX_LINUX) && model_->GetCurrentStage() == Stage::BrowserInstall) {
     // The script keeps its own log; whatever it printed besides goes to the
     // wizard's diagnostics only.
@@ -105,10 +103,6 @@ void InstallerBase::Finish(InstallStatus status) {
   model_->OnInstallationFinished(status, details_);
 }
 
-ChildProcess* InstallerBase::NewInstallProcess() {
-  if (process_ != nullptr) process_->Abandon();
-  process_ = new ChildProcess(this);
-  return process_;
-}
+ChildProcess* InstallerBase::NewInstallProcess() { return &process_.Renew(); }
 
-bool InstallerBase::IsInstallRunning() const { return process_ != nullptr && process_->IsRunning(); }
+bool InstallerBase::IsInstallRunning() const { return process_.IsRunning(); }

@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include "core/master_enums.h"
+#include "system/owned_child.h"
 
 class ChildProcess;
 class MasterModel;
@@ -44,7 +45,8 @@ class InstallerBase : public wxEvtHandler {
   MasterModel* model_;
   InstallStatus status_ = InstallStatus::NoResult;
   wxString details_;
-  ChildProcess* process_ = nullptr;
+  // Let go without a stop: a command that runs as root is waited for.
+  OwnedChild process_{this};
   // Where the browser installation script runs and writes its log: a
   // directory of this run's own.
   wxString scriptWorkDir_;

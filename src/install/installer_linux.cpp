@@ -71,7 +71,7 @@ Installer::Installer(MasterModel* model, const wxString& programDir)
 
 Installer::~Installer() {
   // tar runs as the user: nothing is lost when it stops, and its files go.
-  if (extractProcess_ != nullptr) extractProcess_->StopAndAbandon();
+  extractProcess_.LetGo(/*stop=*/true);
 }
 
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {
@@ -107,13 +107,11 @@ bool Installer::Extract(const wxString& archivePath) {
     return true;
   }
   beforeExtract_ = Listing(workingDir);
-  if (extractProcess_ != nullptr) extractProcess_->Abandon();
-  extractProcess_ = new ChildProcess(this);
-  return extractProcess_->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER) < 1;
+  return extractProcess_.Renew().Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER) < 1;
 }
 
 void Installer::OnExtractFinished(wxProcessEvent& event) {
-  const wxString output = extractProcess_->GetOutputText();
+  const wxString output = extractProcess_.Get()->GetOutputText();
   WriteDiagnostic(output);
   AppendOutput(output);
   Unbind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
@@ -185,8 +183,8 @@ bool Installer::MakeScriptWorkDir() {
 }
 
 ChildProcess* Installer::RunningChild() const {
-  if (extractProcess_ != nullptr && extractProcess_->IsRunning()) return extractProcess_;
-  return IsInstallRunning() ? process_ : nullptr;
+  if (extractProcess_.IsRunning()) return extractProcess_.Get();
+  return IsInstallRunning() ? process_.Get() : nullptr;
 }
 
 void Installer::Cleanup() {
@@ -200,7 +198,7 @@ void Installer::Cleanup() {
   // Nothing is pulled away from a command that still runs: what this
   // wizard made goes once it has ended, an extraction's files included.
   const wxString dir = wxFileName(unpackedDir_).GetPath(wxPATH_GET_VOLUME);
-  const bool extracting = running == extractProcess_;
+  const bool extracting = running == extractProcess_.Get();
   // An extraction is stopped; a command that runs as root is waited for.
   if (extracting) running->Stop();
   running->WhenEnded([files = ownFiles_, dir, before = beforeExtract_, extracting] {

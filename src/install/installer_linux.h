@@ -42,7 +42,7 @@ class Installer : public InstallerBase {
   wxString programDir_;
   wxString installScript_;
   wxString unpackedDir_;
-  ChildProcess* extractProcess_ = nullptr;
+  OwnedChild extractProcess_{this};
   // What the archive's directory held before the extraction: whatever else
   // it holds afterwards is the extraction's.
   wxArrayString beforeExtract_;

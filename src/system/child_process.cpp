@@ -35,10 +35,14 @@ wxString AsLines(const std::string& bytes) {
 
 }  // namespace
 
-int ChildProcess::abandonedRunning_ = 0;
+int ChildProcess::releasedRunning_ = 0;
 wxEventLoopBase* ChildProcess::waitLoop_ = nullptr;
 
-ChildProcess::ChildProcess(wxEvtHandler* parent) : wxProcess(parent, wxID_ANY), poll_(this) {
+// The toolkit would chain the parent as the next handler of every event the
+// object gets, a pointer that would dangle once the owner is gone: the end
+// is handed to the parent here instead, while the owner lives.
+ChildProcess::ChildProcess(wxEvtHandler* parent, Liveness::Token owner)
+    : wxProcess(nullptr, wxID_ANY), parent_(parent), poll_(this), owner_(std::move(owner)) {
   Redirect();
   Bind(wxEVT_TIMER, &ChildProcess::OnPoll, this);
 }
@@ -65,18 +69,17 @@ void ChildProcess::Stop() {
 
 wxString ChildProcess::GetOutputText() const { return AsLines(output_) + AsLines(errors_); }
 
-void ChildProcess::Abandon() {
+void ChildProcess::Release() {
   if (!running_) {
     delete this;
     return;
   }
-  abandoned_ = true;
-  ++abandonedRunning_;
-  Detach();
+  released_ = true;
+  ++releasedRunning_;
 }
 
 void ChildProcess::WaitForAbandoned() {
-  if (abandonedRunning_ == 0) return;
+  if (releasedRunning_ == 0) return;
   WriteDiagnostic("Waiting for the installation commands still running to finish");
   wxGUIEventLoop loop;
   waitLoop_ = &loop;
@@ -89,9 +92,14 @@ void ChildProcess::OnTerminate(int pid, int status) {
   Drain();
   running_ = false;
   if (whenEnded_) std::exchange(whenEnded_, nullptr)();
-  if (abandoned_ && --abandonedRunning_ == 0 && waitLoop_ != nullptr) waitLoop_->Exit();
-  // Without a parent, the base class deletes the object here.
-  wxProcess::OnTerminate(pid, status);
+  if (released_ && --releasedRunning_ == 0 && waitLoop_ != nullptr) waitLoop_->Exit();
+  if (!owner_.IsAlive()) {
+    delete this;
+    return;
+  }
+  // The owner reads what it needs and keeps or deletes the object.
+  wxProcessEvent event(wxID_ANY, pid, status);
+  parent_->ProcessEvent(event);
 }
 
 void ChildProcess::OnPoll(wxTimerEvent&) { Drain(); }

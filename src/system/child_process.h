@@ -7,16 +7,20 @@
 #include <wx/process.h>
 #include <wx/timer.h>
 
+#include "core/liveness.h"
+
 // An asynchronous child whose standard output and error are captured. The
 // pipes are drained while the child runs, so that a child writing more than
 // a pipe holds still ends; the termination event (wxEVT_END_PROCESS) reaches
 // the parent handler after everything the child wrote has been read. The
 // child's standard input is closed at once: a command that asks a question
 // (a package's configuration prompt, a script's read) reads the end of its
-// input instead of waiting for an answer nobody can give.
+// input instead of waiting for an answer nobody can give. Its end reaches
+// the parent only while the owner's token lives (see OwnedChild, which
+// owners hold it through).
 class ChildProcess : public wxProcess {
  public:
-  explicit ChildProcess(wxEvtHandler* parent);
+  ChildProcess(wxEvtHandler* parent, Liveness::Token owner);
   ~ChildProcess() override;
 
   // Starts argv (argv[0] is the program) in workingDir; returns the pid, 0 or
@@ -29,21 +33,15 @@ class ChildProcess : public wxProcess {
   // Kills a running child with everything it started. Only for a child
   // started with wxEXEC_MAKE_GROUP_LEADER, which makes its process group.
   void Stop();
-  // Stops the child and lets the object go: a child that runs as the user
-  // and whose work is of no use once its owner is gone.
-  void StopAndAbandon() {
-    Stop();
-    Abandon();
-  }
-  // Leaves a running child to finish on its own, still drained: the object
-  // deletes itself when the child ends. A child that has ended is deleted at
-  // once.
-  void Abandon();
-  // Runs `action` once the child has ended, abandoned or not: work that must
+  // Called by the owner, whose token is dead, instead of delete: a running
+  // child finishes on its own, still drained, and the object deletes itself
+  // when it ends; one that has ended is deleted at once.
+  void Release();
+  // Runs `action` once the child has ended, let go or not: work that must
   // wait for the child, such as removing the files it uses. It replaces an
   // earlier action.
   void WhenEnded(std::function<void()> action) { whenEnded_ = std::move(action); }
-  // Runs the event loop until every abandoned child has ended. The wizard
+  // Runs the event loop until every child let go has ended. The wizard
   // calls it on its way out: a root installation is never cut short, and no
   // child is left behind.
   static void WaitForAbandoned();
@@ -53,13 +51,15 @@ class ChildProcess : public wxProcess {
   void OnPoll(wxTimerEvent& event);
   void Drain();
 
+  wxEvtHandler* parent_;
   wxTimer poll_;
+  Liveness::Token owner_;
   std::function<void()> whenEnded_;
   std::string output_;
   std::string errors_;
   bool running_ = false;
-  bool abandoned_ = false;
+  bool released_ = false;
 
-  static int abandonedRunning_;
+  static int releasedRunning_;
   static wxEventLoopBase* waitLoop_;
 };

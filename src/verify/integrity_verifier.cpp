@@ -37,9 +37,7 @@ IntegrityVerifier::IntegrityVerifier(MasterModel* model, const wxString& utility
   Bind(wxEVT_TIMER, &IntegrityVerifier::OnDeadline, this);
 }
 
-IntegrityVerifier::~IntegrityVerifier() {
-  if (process_ != nullptr) process_->StopAndAbandon();
-}
+IntegrityVerifier::~IntegrityVerifier() { process_.LetGo(/*stop=*/true); }
 
 void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& archivePath,
                                     const wxString& command) {
@@ -57,13 +55,13 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
     Report(IntegrityStatus::LaunchFailed);
     return;
   }
-  if (process_ != nullptr) process_->StopAndAbandon();
-  process_ = new ChildProcess(this);
+  process_.LetGo(/*stop=*/true);
+  ChildProcess& process = process_.Renew();
   // A child that ends at once terminates inside the start: its verdict is
   // held back until Running has been reported.
   starting_ = true;
   finishedEarly_ = IntegrityStatus::NotChecked;
-  const long pid = process_->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER);
+  const long pid = process.Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER);
   starting_ = false;
   if (static_cast<int>(pid) <= 0) {
     Report(IntegrityStatus::LaunchFailed);
@@ -118,7 +116,7 @@ void IntegrityVerifier::OnProcessFinished(wxProcessEvent& event) {
 void IntegrityVerifier::OnDeadline(wxTimerEvent&) {
   timedOut_ = true;
   // Its end, now soon, reports the failure.
-  if (process_ != nullptr) process_->Stop();
+  if (ChildProcess* running = process_.Get()) running->Stop();
 }
 
 void IntegrityVerifier::Report(IntegrityStatus status) {

@@ -8,8 +8,8 @@
 #include <wx/timer.h>
 
 #include "core/master_enums.h"
+#include "system/owned_child.h"
 
-class ChildProcess;
 class MasterModel;
 
 // Runs the integrity-check utility over the downloaded archive with the
@@ -54,7 +54,7 @@ class IntegrityVerifier : public wxEvtHandler {
   MasterModel* model_;
   wxString utilityName_;
   IntegrityStatus status_ = IntegrityStatus::NotChecked;
-  ChildProcess* process_ = nullptr;
+  OwnedChild process_{this};
   bool starting_ = false;
   IntegrityStatus finishedEarly_ = IntegrityStatus::NotChecked;
   wxString failureText_;

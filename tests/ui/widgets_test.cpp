@@ -19,6 +19,7 @@
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "system/child_process.h"
+#include "system/owned_child.h"
 #include "ui/qvwidgets.h"
 #include "ui/stage_state_view.h"
 
@@ -167,13 +168,13 @@ std::string ClipboardText() {
   // Handling the end keeps the process object alive for the test to read.
   wxEvtHandler parent;
   parent.Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) {});
-  std::unique_ptr<ChildProcess> reader(new ChildProcess(&parent));
+  OwnedChild reader(&parent);
   wxArrayString argv;
   for (const char* word : {"xclip", "-selection", "clipboard", "-o"}) argv.Add(word);
-  if (reader->Start(argv, wxString(), wxEXEC_ASYNC) <= 0) return "(xclip did not start)";
+  if (reader.Renew().Start(argv, wxString(), wxEXEC_ASYNC) <= 0) return "(xclip did not start)";
   EXPECT_TRUE(WaitFor(
-      "xclip to read the clipboard", [&] { return !reader->IsRunning(); }, 10s));
-  return reader->GetOutputText().utf8_string();
+      "xclip to read the clipboard", [&] { return !reader.IsRunning(); }, 10s));
+  return reader.Get()->GetOutputText().utf8_string();
 }
 
 TEST_F(DetailsHandOnTest, CopyPutsTheWholeTextOnTheClipboard) {
