@@ -338,6 +338,14 @@ build_root() {
   printf '%s\n' "$root"
 }
 
+# Build roots made of other inputs than the current one are of no more use.
+prune_build_roots() {
+  local current=$1 other
+  for other in "$CACHE_ROOT/root-$BUILD_SUITE"-*; do
+    [ "$other" = "$current" ] || [ ! -L "$other/opt/wx/bin/wx-config" ] || rm -rf "$other"
+  done
+}
+
 # The cached root asked for by --root SUITE or --build-root, made by a
 # bootstrap run with the network.
 ready_root() {
@@ -374,7 +382,7 @@ main() {
   polkit_layer
   local suite
   for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
-  build_root >/dev/null
+  prune_build_roots "$(build_root)"
   local link
   link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then
