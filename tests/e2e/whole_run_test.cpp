@@ -4,9 +4,6 @@
 // qvverify, tar, the archive's install.sh run as root by the real pkexec as
 // polkitd allows, dpkg and apt-get. What a case needs of the machine
 // beforehand is set up as root in the sandbox's prepare phase.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "build_settings.h"
+#include "demo_manifest.h"
 #include "e2e/whole_run.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -37,17 +34,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kVersion = "5.0.13000";
-const std::string kArchiveName = "qvcsp-" + kVersion + "-linux-amd64.tgz";
-const std::vector<std::string> kCspPackages = {
-    "lsb-qvcsp-base",   "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",
-    "qvcsp-rdr-esmart", "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
-};
+// The demo distribution's facts (tests/sandbox/demo/manifest.json).
+const std::string kVersion = demo::kVersion;
+const std::string kArchiveName = demo::kArchive;
+const std::string kHttpsSite = "https://" QV_HOST_SITE;
+const std::string kTestPage = kHttpsSite + demo::kRoutesTestPage;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
+
+// Runs tests/harness/desk.py, which knows the user's machine, with
+// arguments; returns what it printed.
+std::string Desk(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"/usr/bin/python3", Env("QV_SOURCE_DIR") + "/tests/harness/desk.py"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const BoundedRunResult run = RunBounded(argv, 60s, 64 * 1024, ChildErrors::WithOutput);
+  EXPECT_TRUE(run.Succeeded()) << "desk.py " << arguments.front() << ":\n" << run.output;
+  return run.output;
+}
+
+// The first line of a text, without its end.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::string Downloads() { return Env("HOME") + "/Downloads"; }
 // The directory of the run's downloads in the user's downloads directory,
@@ -59,7 +68,7 @@ std::string RunDir() {
   return "";
 }
 std::string ArchivePath() { return RunDir() + "/" + kArchiveName; }
-std::string UnpackedDir() { return RunDir() + "/qvcsp-" + kVersion + "-linux-amd64"; }
+std::string UnpackedDir() { return RunDir() + "/" + demo::kUnpacked; }
 
 // Runs a shell command of the test's own set-up inside the sandbox.
 void Shell(const std::string& command) {
@@ -77,9 +86,9 @@ void Distribution(const std::string& options) {
 
 // Installs a demo browser package as if the user had before the run; the
 // version differs from the offered one when given.
-void BrowserInstalledBefore(const std::string& option, const std::string& package) {
+void BrowserInstalledBefore(const std::string& option, const char* package) {
   Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
-  Shell("dpkg -i \"$TMPDIR\"/before/" + package + "_*.deb");
+  Shell("dpkg -i \"$TMPDIR\"/before/" + std::string(package) + "_*.deb");
 }
 
 // Installs Quenvar CSP with the archive's own install.sh before the run.
@@ -90,11 +99,7 @@ void CspInstalledBefore(const std::string& option) {
 
 // Answers one of the wizard's addresses as the service's route says.
 void Route(const std::string& path, const std::string& route) {
-  Shell("python3 -c 'import json, sys\n"
-        "routes = json.load(open(sys.argv[1]))\n"
-        "routes[sys.argv[2]] = json.loads(sys.argv[3])\n"
-        "json.dump(routes, open(sys.argv[1], \"w\"))' \"$QV_SERVICE_ROUTES\" '" +
-        path + "' '" + route + "'");
+  Desk({"route", Env("QV_SERVICE_ROUTES"), path, route});
 }
 
 // The genuine archive lies in the user's downloads from an earlier run; the
@@ -103,32 +108,26 @@ void Route(const std::string& path, const std::string& route) {
 void StaleArchiveBesideADamagedOne() {
   Shell("cp \"$QV_DEMO_FILES/" + kArchiveName + "\" \"/home/$QV_USER/Downloads/\"");
   Distribution("--damage");
-  Shell("mv \"$QV_DEMO_FILES/" + kArchiveName + "\" \"$QV_DEMO_FILES/qvcsp-latest.tgz\" && "
-        "sed -i 's|/demo/" + kArchiveName + "|/demo/qvcsp-latest.tgz|' \"$QV_SERVICE_ROUTES\"");
+  Shell("mv \"$QV_DEMO_FILES/" + kArchiveName + "\" \"$QV_DEMO_FILES/qvcsp-latest.tgz\"");
+  Desk({"route-query", Env("QV_SERVICE_ROUTES"), demo::kRoutesLink, "link",
+        kHttpsSite + demo::kRoutesDemo + "qvcsp-latest.tgz"});
 }
 
 // A file behind the address that arrives slowly, under a name of its own.
 std::string SlowFile(const std::string& name) {
-  return R"({"path": "/files/", "query": {"size": "50000000", "delay": "0.05", "disposition": "attachment; filename=\")" +
-         name + R"(\""}})";
+  return R"({"path": ")" + std::string(demo::kRoutesFiles) +
+         R"(", "query": {"size": "50000000", "delay": "0.05", "disposition": "attachment; filename=\")" + name +
+         R"(\""}})";
 }
 
-const char kCspLink[] = "/products/csp/downloads/v1/getlink";
-const char kYandexPackage[] = "/get/yandex-browser-corp/linux/amd64/deb";
-const char kFalkettPackage[] = "/get/falkett/linux/amd64/deb";
+const char* const kCspLink = demo::kRoutesLink;
 
 // The installed utility, answering as told.
 void InstalledVerifier(const std::string& body) {
   WriteFile("/opt/qvcsp/bin/amd64/qvverify", "#!/bin/sh\n" + body + "\n", true);
 }
 
-std::string PackageVersion(const std::string& package) {
-  const BoundedRunResult query = RunBounded({"dpkg-query", "-W", "-f=${Status} ${Version}", package}, 60s, 4096);
-  if (!query.Succeeded()) return "";
-  const std::string& status = query.output;
-  const std::string installed = "install ok installed ";
-  return status.rfind(installed, 0) == 0 ? status.substr(installed.size()) : "";
-}
+std::string PackageVersion(const std::string& package) { return FirstLine(Desk({"package-version", package})); }
 
 // The files in the downloads directory, those of the run's directory as
 // "run/NAME".
@@ -144,33 +143,21 @@ std::vector<std::string> DownloadedFiles() {
   return names;
 }
 
-std::string Visits() { return ReadFile("/var/log/qvdemo-browser.log"); }
+std::string Visits() { return ReadFile(demo::kBrowserLog); }
+
+// What a demo browser records when it opens the plug-in test page.
+std::string Visit(const char* executable, const std::string& version) {
+  return std::string(executable) + " " + version + " opened " + kTestPage + ": " + demo::kTestPageTitle + "\n";
+}
 
 // What pkexec ran as root, by its own account in the system log: one
 // command line a line.
-std::string RootCommands() {
-  std::istringstream log(ReadFile(Env("QV_SYSLOG")));
-  std::string commands;
-  const std::string marker = "[COMMAND=";
-  for (std::string line; std::getline(log, line);) {
-    const size_t at = line.find(marker);
-    if (line.find("pkexec[") == std::string::npos || line.find(": Executing command ") == std::string::npos ||
-        at == std::string::npos)
-      continue;
-    commands += line.substr(at + marker.size(), line.rfind(']') - at - marker.size()) + "\n";
-  }
-  return commands;
-}
+std::string RootCommands() { return Desk({"root-commands"}); }
 
 // polkit's answer to the user's pkexec: a rule's result for the command
 // lines that contain `command`, and `otherwise` for the rest.
 void PolkitAnswers(const std::string& command, const std::string& result, const std::string& otherwise = "YES") {
-  WriteFile(Env("QV_POLKIT_RULES"),
-            "polkit.addRule(function(action, subject) {\n"
-            "  if (action.id != \"org.freedesktop.policykit.exec\") return polkit.Result.NOT_HANDLED;\n"
-            "  return action.lookup(\"command_line\").indexOf(\"" + command + "\") >= 0\n"
-            "      ? polkit.Result." + result + " : polkit.Result." + otherwise + ";\n"
-            "});\n");
+  Desk({"polkit-rules", "/", Env("QV_USER"), command, result, otherwise});
 }
 
 // The sandbox's /tmp as full as it gets: nothing more can be made there, by
@@ -181,25 +168,18 @@ void FullTmp() { Shell("mount -o remount,nr_inodes=$(df --output=iused /tmp | ta
 // prompts it saw are recorded in the scratch file "agent.log".
 class DismissingAgent {
  public:
+  // desk.py starts it, waits until it has registered and leaves it running.
   DismissingAgent() {
-    const std::string program = Env("QV_SOURCE_DIR") + "/tests/sandbox/polkit/dismissing_agent.py";
-    const std::string self = std::to_string(getpid()), record = Record(), out = Record() + ".out";
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(self.c_str()),
-                          const_cast<char*>(record.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_TRUE(WaitFor(
-        "the polkit agent registered", [&] { return ReadFile(out).find("registered") != std::string::npos; }, 10s))
-        << ReadFile(out);
+    const std::string pid = FirstLine(Desk({"start-agent", std::to_string(getpid()), Record()}));
+    pid_ = pid.empty() ? 0 : std::stoi(pid);
+    EXPECT_GT(pid_, 0) << "no agent started";
   }
   ~DismissingAgent() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    // Not this process's child: gone once the sandbox's first process has
+    // reaped it.
+    EXPECT_TRUE(WaitFor("the polkit agent to end", [&] { return kill(pid_, 0) != 0; }, 10s));
   }
   static std::string Record() { return Env("HOME") + "/agent.log"; }
 
@@ -306,8 +286,8 @@ class WholeRunTest : public ::testing::Test {
   }
 
   void ExpectCspInstalled() {
-    for (const std::string& package : kCspPackages) EXPECT_EQ(PackageVersion(package), kVersion) << package;
-    EXPECT_EQ(ReadFile("/etc/opt/qvcsp/release"), "Quenvar CSP " + kVersion + "\n");
+    for (const char* package : demo::kCspPackages) EXPECT_EQ(PackageVersion(package), kVersion) << package;
+    EXPECT_EQ(ReadFile(demo::kReleaseFile), "Quenvar CSP " + kVersion + "\n");
   }
 
   std::unique_ptr<WholeRun> run;
@@ -342,11 +322,12 @@ using CompleteRunTest = CaseRunTest<CompleteCase>;
 const char kNoInstalledVerifier[] = "Failed to find previously installed qvverify.\n";
 const char kPartialCheck[] = "Integrity is partially verified using built-in tools.";
 const char kInstalled[] = "[G]Install succeeded\n";
-const char kOpened[] = "Found suitable browser and opened url:\nhttps://" QV_HOST_SITE "/master/hello";
-const std::string kYandexVisit = "yandex-browser 24.4.1.951 opened https://" QV_HOST_SITE "/master/hello: "
-                                 "Quenvar CAdES plug-in test\n";
-const std::string kFalkettVisit = "falkett 120.0.6099.1 opened https://" QV_HOST_SITE "/master/hello: "
-                                  "Quenvar CAdES plug-in test\n";
+const std::string kOpened = "Found suitable browser and opened url:\n" + kTestPage;
+const std::string kYandexVisit = Visit(demo::kYandexExecutable, demo::kYandexVersion);
+const std::string kFalkettVisit = Visit(demo::kFalkettExecutable, demo::kFalkettVersion);
+// The offered browsers' packages as dpkg names them installed.
+const std::vector<std::string> kYandexAfter = {demo::kYandexPackage, demo::kYandexVersion + std::string("-1")};
+const std::vector<std::string> kFalkettAfter = {demo::kFalkettPackage, demo::kFalkettVersion + std::string("-1")};
 
 TEST_P(CompleteRunTest, ReachesThePluginTest) {
   const CompleteCase& c = GetParam();
@@ -357,7 +338,7 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
   }
   EXPECT_EQ(Visits(), c.visit);
   // pkexec's own record: the archive's install.sh ran as root, by its path.
-  EXPECT_EQ(RootCommands().rfind(UnpackedDir() + "/install.sh --yes kc1 qvcsp-rdr-gui-gtk", 0), 0u) << RootCommands();
+  EXPECT_EQ(RootCommands().rfind(UnpackedDir() + "/" + demo::kInstallCommand, 0), 0u) << RootCommands();
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   // The archive stays where the user's downloads go; the unpacked copy goes
   // with the window.
@@ -369,39 +350,39 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
 
 const CompleteCase kCompleteRuns[] = {
     {"Yandex", {}, BrowserOption::Yandex,
-     {"[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: ", kArchiveName,
+     {"[P]Installation log:\nDownloaded Quenvar CSP " + kVersion + " distribution: ", kArchiveName,
       "Verifying integrity with command:\n\"qvverify -sha256 ", kNoInstalledVerifier, kPartialCheck, kInstalled,
       "[P]Browser was successfully downloaded\n", kInstalled, kOpened},
-     {S, S, S, S, S, S}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+     {S, S, S, S, S, S}, kYandexAfter, kYandexVisit},
     {"Falkett", {}, BrowserOption::Falkett,
      {kNoInstalledVerifier, kPartialCheck, kInstalled, "Browser was successfully downloaded\n", kInstalled, kOpened},
-     {S, S, S, S, S, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
+     {S, S, S, S, S, S}, kFalkettAfter, kFalkettVisit},
     {"NoBrowserOnAMachineWithout", {}, BrowserOption::Nothing,
      {kPartialCheck, kInstalled,
-      "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n"
-      "https://" QV_HOST_SITE "/master/hello"},
+      "Failed to find suitable browser. Open this link in any browser supporting GOST cryptography:\n" +
+          kTestPage},
      {S, S, S, P, P, F}, {}, ""},
-    {"NoBrowserChosenWithFalkettThere", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Nothing,
-     {kInstalled, kOpened}, {S, S, S, P, P, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
-    {"YandexAlreadyRecentEnough", [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", "yandex-browser-corp"); },
+    {"NoBrowserChosenWithFalkettThere", [] { BrowserInstalledBefore("", demo::kFalkettPackage); },
+     BrowserOption::Nothing, {kInstalled, kOpened}, {S, S, S, P, P, S}, kFalkettAfter, kFalkettVisit},
+    {"YandexAlreadyRecentEnough",
+     [] { BrowserInstalledBefore("--yandex-version 23.9.0.1", demo::kYandexPackage); },
      BrowserOption::Yandex,
      {kInstalled, "Browser was successfully downloaded\n",
       "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S}, {"yandex-browser-corp", "23.9.0.1-1"},
-     "yandex-browser 23.9.0.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
-    {"FalkettOfTheSameVersionInstalled", [] { BrowserInstalledBefore("", "falkett"); }, BrowserOption::Falkett,
+     {S, S, S, S, S, S}, {demo::kYandexPackage, "23.9.0.1-1"}, Visit(demo::kYandexExecutable, "23.9.0.1")},
+    {"FalkettOfTheSameVersionInstalled", [] { BrowserInstalledBefore("", demo::kFalkettPackage); },
+     BrowserOption::Falkett,
      {kInstalled, "Browser is already installed. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S}, {"falkett", "120.0.6099.1-1"}, kFalkettVisit},
-    {"NewerFalkettInstalled", [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", "falkett"); },
+     {S, S, S, S, S, S}, kFalkettAfter, kFalkettVisit},
+    {"NewerFalkettInstalled", [] { BrowserInstalledBefore("--falkett-version 121.0.1.1", demo::kFalkettPackage); },
      BrowserOption::Falkett,
      {kInstalled, "Installed version is the same or newer. Installation will be skipped\n", kOpened},
-     {S, S, S, S, S, S}, {"falkett", "121.0.1.1-1"},
-     "falkett 121.0.1.1 opened https://" QV_HOST_SITE "/master/hello: Quenvar CAdES plug-in test\n"},
+     {S, S, S, S, S, S}, {demo::kFalkettPackage, "121.0.1.1-1"}, Visit(demo::kFalkettExecutable, "121.0.1.1")},
     {"InstalledVerifierRefuses", [] { InstalledVerifier("exit 1"); }, BrowserOption::Yandex,
      {"Integrity check with installed qvverify failed.\n",
       "This is a normal situation if Quenvar Master is launched on a workstation", kPartialCheck, kInstalled,
       kInstalled, kOpened},
-     {S, S, S, S, S, S}, {"yandex-browser-corp", "24.4.1.951-1"}, kYandexVisit},
+     {S, S, S, S, S, S}, kYandexAfter, kYandexVisit},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRuns),
@@ -477,7 +458,7 @@ TEST_P(FailedRunTest, SaysWhatFailedAndEnds) {
   if (!c.details.empty()) {
     wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith(c.details));
   }
-  EXPECT_EQ(!PackageVersion("lsb-qvcsp-base").empty(), c.cspInstalled);
+  EXPECT_EQ(!PackageVersion(demo::kCspPackages[0]).empty(), c.cspInstalled);
 }
 
 // The text of a failed download, after its cause.
@@ -488,8 +469,8 @@ const FailureCase kFailedRuns[] = {
      {"[R]Error while downloading Quenvar CSP\n", kCheckCredentials}, {F, P, P, P, P, P}, "", false},
     {"BadCertificate",
      [] {
-       Route(kCspLink,
-             R"({"query": {"link": "https://)" QV_HOST_SITE R"(:8443/demo/qvcsp-5.0.13000-linux-amd64.tgz"}})");
+       Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(:8443)" + std::string(demo::kRoutesDemo) +
+                           kArchiveName + R"("}})");
      },
      BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
      {F, P, P, P, P, P}, "", false},
@@ -500,7 +481,9 @@ const FailureCase kFailedRuns[] = {
     // An archive whose body ends where the connection does, cut short after
     // TLS's close_notify: the transport cannot tell, the check can.
     {"ArchiveCutShortWhereTheConnectionEnds",
-     [] { Route("/demo/" + kArchiveName, R"({"query": {"nolength": "1", "drop": "1000", "notify": "1"}})"); },
+     [] {
+       Route(demo::kRoutesDemo + kArchiveName, R"({"query": {"nolength": "1", "drop": "1000", "notify": "1"}})");
+     },
      BrowserOption::Yandex, {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "",
      false},
     {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
@@ -519,15 +502,20 @@ const FailureCase kFailedRuns[] = {
      {S, S, S, S, F, F}, "Error executing command as another user: Not authorized", true},
     {"NoTemporaryDirectory", [] { FullTmp(); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Failed to create tmp directory, maybe no space left\n"}, {S, S, F, P, P, P}, "", false},
-    {"PackageMissingFromTheArchive", [] { Distribution("--omit qvcsp-pki-plugin"); }, BrowserOption::Yandex,
+    {"PackageMissingFromTheArchive",
+     [] { Distribution("--omit " + std::string(std::end(demo::kCspPackages)[-1])); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Failed to find source app\n"}, {S, S, F, P, P, P}, "", false},
     {"NewerCspInstalled", [] { CspInstalledBefore("--version 5.0.14000"); }, BrowserOption::Nothing,
      {"Installed version is the same or newer. Installation will be skipped\n", "Failed to find suitable browser."},
      {S, S, S, P, P, F}, "", true},
-    {"BrowserPackageMissing", [] { Route(kYandexPackage, R"({"path": "/nowhere"})"); }, BrowserOption::Yandex,
+    {"BrowserPackageMissing", [] { Route(demo::kYandexAddress, R"({"path": "/nowhere"})"); }, BrowserOption::Yandex,
      {kInstalled, "[R]Error while downloading browser\n", kCheckCredentials}, {S, S, S, F, P, P}, "", true},
     {"BrowserPackageBroken",
-     [] { Route(kFalkettPackage, R"({"path": "/files/", "query": {"disposition": "attachment; filename=falkett.deb"}})"); },
+     [] {
+       Route(demo::kFalkettAddress, R"({"path": ")" + std::string(demo::kRoutesFiles) +
+                                        R"(", "query": {"disposition": "attachment; filename=)" +
+                                        demo::kFalkettPackage + R"(.deb"}})");
+     },
      BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n", "Failed to find suitable browser."},
      {S, S, S, S, F, F}, "Not a Debian package", true},
@@ -551,7 +539,7 @@ TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
   EXPECT_EQ(run->Window().RowStates(), (Rows{S, S, F, P, P, P}));
   wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith("has changed since its integrity check"));
   EXPECT_EQ(RootCommands(), "");
-  EXPECT_TRUE(PackageVersion("lsb-qvcsp-base").empty());
+  EXPECT_TRUE(PackageVersion(demo::kCspPackages[0]).empty());
 }
 
 // ---------------------------------------------------------------- closing mid-run
@@ -593,15 +581,19 @@ TEST_P(ClosedRunTest, LeavesNoPartialFileNoUnpackedDirectoryAndNoProcess) {
 }
 
 const CloseCase kClosedRuns[] = {
-    {"DuringTheCspDownload", [] { Route(kCspLink, R"({"query": {"link": "https://)" QV_HOST_SITE R"(/files/"}})");
-                                  Route("/files/", SlowFile(kArchiveName)); },
+    {"DuringTheCspDownload",
+     [] {
+       Route(kCspLink, R"({"query": {"link": ")" + kHttpsSite + demo::kRoutesFiles + R"("}})");
+       Route(demo::kRoutesFiles, SlowFile(kArchiveName));
+     },
      BrowserOption::Yandex, Stage::CspDownload, CloseCase::Unasked, {}},
     // A check that would never end is stopped: it runs as the user.
     {"DuringTheIntegrityCheck", [] { InstalledVerifier("sleep 600; exit 0"); }, BrowserOption::Yandex,
      Stage::IntegrityCheck, CloseCase::Unasked, {"run/" + kArchiveName}},
     {"InsteadOfConfirmingThePartialCheck", {}, BrowserOption::Yandex, Stage::IntegrityCheck, CloseCase::Asked,
      {"run/" + kArchiveName}},
-    {"DuringTheBrowserDownload", [] { Route(kYandexPackage, SlowFile("yandex-browser-corp.deb")); },
+    {"DuringTheBrowserDownload",
+     [] { Route(demo::kYandexAddress, SlowFile(demo::kYandexPackage + std::string(".deb"))); },
      BrowserOption::Yandex, Stage::BrowserDownload, CloseCase::Confirmed, {"run/" + kArchiveName}},
 };
 

@@ -71,17 +71,9 @@ def main(argv):
         found = value(argv[1])
         print("\n".join(found) if isinstance(found, list) else found)
     elif len(argv) == 2 and argv[0] == "header":
-        text = header(load())
-        # Written only when it changes, so that what includes it is not
-        # rebuilt for nothing.
-        try:
-            with open(argv[1], encoding="utf-8") as old:
-                if old.read() == text:
-                    return 0
-        except OSError:
-            pass
+        os.makedirs(os.path.dirname(os.path.abspath(argv[1])), exist_ok=True)
         with open(argv[1], "w", encoding="utf-8") as out:
-            out.write(text)
+            out.write(header(load()))
     else:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
