@@ -157,11 +157,9 @@ polkit_layer() {
   # shellcheck disable=SC2016 # expanded by the inner shell
   unshare --mount --propagation private bash -euc '
     layer=$1 debs=$2
-    shift 2
-    for dir in /etc /usr /var; do
-      mkdir -p "$layer/upper$dir" "$layer/work$dir"
-      mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper$dir,workdir=$layer/work$dir" "$dir"
-    done
+    . "$3"
+    shift 3
+    for dir in /etc /usr /var; do qv_overlay "$dir" "$dir" "$layer/upper$dir" "$layer/work$dir"; done
     mount -t tmpfs tmpfs /run
     # Maintainer scripts may not start services here; a machine that has
     # its own rule keeps it.
@@ -176,7 +174,7 @@ polkit_layer() {
     "${apt[@]}" install --no-install-recommends "$@" >/dev/null 2>&1 ||
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
     [ "$own_rule" = 0 ] || rm /usr/sbin/policy-rc.d
-  ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "${POLKIT_PACKAGES[@]}"
+  ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "$(dirname "${BASH_SOURCE[0]}")/shell_helpers.sh" "${POLKIT_PACKAGES[@]}"
   # dpkg's records of the packages installed here, apart; the copies of the
   # machine's own databases, logs and caches go, so that none hides the
   # machine's later state (each sandbox copies the layer's /var, too, which
