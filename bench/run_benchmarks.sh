@@ -12,6 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bench_bin=$root/build/normal/bench
 # shellcheck source=measure.sh
 . "$root/bench/measure.sh"
+# shellcheck source=../scripts/shell_helpers.sh
+. "$root/scripts/shell_helpers.sh"
 
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   # shellcheck source=../scripts/common.sh
@@ -58,10 +60,8 @@ CONF
 nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 trap 'kill $nginx_pid 2>/dev/null; wait $nginx_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  curl -sS -o /dev/null "https://$QV_HOST_SITE:8444/small.bin" 2>/dev/null && break
-  sleep 0.05
-done
+nginx_serves() { curl -sS -o /dev/null "https://$QV_HOST_SITE:8444/small.bin" 2>/dev/null; }
+qv_wait_for 30 "nginx to serve https://$QV_HOST_SITE:8444/small.bin" nginx_serves
 
 url=https://$QV_HOST_SITE:8444
 mib() { printf '%.1f' "$(echo "scale=3; $1 / 1048576" | bc)"; }
