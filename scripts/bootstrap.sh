@@ -3,6 +3,9 @@
 # Debian's source package, into a cache prefix keyed by version and options.
 # Also prepares the polkit layer of the tests' sandbox (see polkit_layer).
 # A second run only checks the caches and returns. Prints the wx prefix.
+# Without the network, for the tests: --polkit-layer, --root SUITE and
+# --build-root print a cached layer or root; --in-root DIR COMMAND... runs a
+# command as root in a Debian tree as the bootstrap does (see in_root).
 set -euo pipefail
 # shellcheck source=error_trap.sh
 . "$(dirname "${BASH_SOURCE[0]}")/error_trap.sh"
@@ -369,6 +372,7 @@ main() {
   case ${1:-} in
     --root) ready_root "$(root_path "$2")"; return ;;
     --build-root) ready_root "$(build_root_path)"; return ;;
+    --in-root) shift; in_root "$@"; return ;;
   esac
   # One bootstrap at a time makes what the cache holds (a package build and
   # the demo may start together).

@@ -43,8 +43,6 @@ qv_deb_file() {
   printf '%s/packages/%s\n' "$1" "$(<"$1/packaging/deb-file-name")"
 }
 
-# qv_start_xvfb GEOMETRY OPTION...: starts an Xvfb on a free display, whose
-# number it prints; QV_XVFB_PID is its process.
 # qv_start_xvfb GEOMETRY OPTION...: starts an Xvfb on a display that no
 # other server holds, learning its number from the server itself; sets
 # QV_XVFB_DISPLAY (":N") and QV_XVFB_PID.

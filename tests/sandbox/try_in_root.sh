@@ -153,8 +153,6 @@ if [ "${QV_TRY_IN_NAMESPACE:-}" != 1 ]; then
   exec unshare --mount --propagation private env QV_TRY_IN_NAMESPACE=1 QV_TRY_ROOT="$root" "$0" "$@"
 fi
 root=$QV_TRY_ROOT
-debs=$(dirname "$root")/root-debs
-[ -d "$debs" ] || fail "no shared archive cache $debs"
 
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -169,23 +167,11 @@ trap cleanup EXIT
 system=$scratch/system
 qv_overlay_in_memory "$system" "$root" "$scratch"
 
-# apt_in_system ARGUMENT...: apt-get as root in the system, as bootstrap.sh
-# enters a root: /proc, /dev, a /run of its own, the shared archive cache,
-# the machine's resolver, and no service started by a maintainer script.
+# apt_in_system ARGUMENT...: apt-get as root in the system, entered as the
+# bootstrap enters its roots (the shared archive cache, the machine's
+# resolver, no service started by a maintainer script).
 apt_in_system() {
-  mount -t proc proc "$system/proc"
-  mount --rbind /dev "$system/dev"
-  mount -t tmpfs tmpfs "$system/run"
-  mount --bind "$debs" "$system/var/cache/apt/archives"
-  cp /etc/resolv.conf "$system/etc/resolv.conf"
-  printf '#!/bin/sh\nexit 101\n' >"$system/usr/sbin/policy-rc.d"
-  chmod 755 "$system/usr/sbin/policy-rc.d"
-  local status=0
-  chroot "$system" env -i PATH="$SYSTEM_PATH" HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-    apt-get "$@" || status=$?
-  rm -f "$system/usr/sbin/policy-rc.d"
-  umount -R -l "$system/var/cache/apt/archives" "$system/run" "$system/dev" "$system/proc"
-  return "$status"
+  "$project/scripts/bootstrap.sh" --in-root "$system" apt-get "$@"
 }
 
 # apt_install LOG ARGUMENT...: apt-get install; where the root's package
