@@ -159,7 +159,7 @@ row "start-up to the window painted, median of 11 (s), against the same widgets"
   "$(ratio "$wizard_start" "$same_start")"
 row "start-up to the window painted, median of 11 (s), against a bare frame" "$(secs "$wizard_start")" "$(secs "$bare_start")" \
   "$(ratio "$wizard_start" "$bare_start")"
-row "peak memory of a whole demo run against the same widgets, both on one user's desk (MiB)" \
+row "peak memory of a whole demo run against the same widgets, both run by one user in one sandbox (MiB)" \
   "$(mib $((run_peak * 1024)))" "$(mib $((same_peak * 1024)))" "$(ratio "$run_peak" "$same_peak")"
 row "capture of 10 MiB of installer output, median of 3 (s), against \`cat\` into a file" "$(secs "$capture")" "$(secs "$cat_time")" \
   "$(ratio "$capture" "$cat_time")"

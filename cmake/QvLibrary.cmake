@@ -13,6 +13,13 @@
 # words they all speak (enumerations, small value types). A CALLS_BACK
 # header is included by .cpp files only; headers name its class by forward
 # declaration.
+#
+# A call back is not a link of the library: the program that runs a worker
+# or the window owns it through the core and links the whole wizard with
+# qv_link_wizard. A program that links a worker's library alone and uses a
+# part of it that calls back fails to link; one that uses only its plain
+# parts (a meter, a parser) links that library alone and is not relinked
+# when the rest of the wizard changes.
 
 function(qv_library folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PURPOSE" "USES;CALLS_BACK;SHARES;SOURCES")
@@ -24,13 +31,24 @@ function(qv_library folder)
   foreach(used IN LISTS arg_USES)
     target_link_libraries(qv_${folder} PUBLIC qv_${used})
   endforeach()
-  if(arg_CALLS_BACK)
-    target_link_libraries(qv_${folder} PUBLIC qv_core)
-  endif()
   set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${folder})
   set_property(GLOBAL PROPERTY QV_USES_${folder} "${arg_USES}")
   set_property(GLOBAL PROPERTY QV_CALLS_BACK_${folder} "${arg_CALLS_BACK}")
   set_property(GLOBAL APPEND PROPERTY QV_SHARED ${arg_SHARES})
+endfunction()
+
+# Links `target`, a program that runs the wizard's workers or its window,
+# with the whole wizard. Its own link line states the loop that the calls
+# back make: the core, the libraries it owns, and the core again; CMake keeps
+# a program's own line as written and follows it with each library's
+# dependencies, so a call may cross the loop from either side.
+function(qv_link_wizard target)
+  get_property(owned GLOBAL PROPERTY QV_USES_core)
+  target_link_libraries(${target} PRIVATE qv_core)
+  foreach(library IN LISTS owned)
+    target_link_libraries(${target} PRIVATE qv_${library})
+  endforeach()
+  target_link_libraries(${target} PRIVATE qv_core)
 endfunction()
 
 # A JSON list of the words of `items`.

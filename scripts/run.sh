@@ -54,7 +54,7 @@ case $mode in
     rm -rf "$shots"
     mkdir -p "$shots"
     echo "The wizard's package is installed in a sandbox on a private X display ($DISPLAY, never yours), and one"
-    echo "whole run is driven from outside, as a user at the desk would, against the local demo service."
+    echo "whole run is driven from outside, as a user would, against the local demo service."
     status=0
     QV_ARTIFACTS_DIR=$shots qv_installed_wizard demo 2>"$shots/diagnostics.log" ||
       { status=$?; tail -n 20 "$shots/diagnostics.log" >&2; }

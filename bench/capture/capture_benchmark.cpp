@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "common/fail_on_assert.h"
+#include "system/child_command.h"
 #include "system/child_process.h"
 #include "system/owned_child.h"
 
@@ -26,14 +27,11 @@ class Parent : public wxEvtHandler {
   Parent() { Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) { wxEventLoopBase::GetActive()->Exit(); }); }
 };
 
-wxArrayString Script(const char* file, const char* out) {
-  wxArrayString argv;
-  argv.Add("/bin/sh");
-  argv.Add("-c");
-  argv.Add(out == nullptr ? "cat \"$0\"" : "cat \"$0\" >\"$1\"");
-  argv.Add(wxString::FromUTF8(file));
-  if (out != nullptr) argv.Add(wxString::FromUTF8(out));
-  return argv;
+ChildCommand Script(const char* file, const char* out) {
+  ChildCommand command{"/bin/sh", "-c", out == nullptr ? "cat \"$0\"" : "cat \"$0\" >\"$1\"",
+                       wxString::FromUTF8(file)};
+  if (out != nullptr) command.Add(wxString::FromUTF8(out));
+  return command;
 }
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -53,14 +51,14 @@ int main(int argc, char** argv) {
   Parent parent;
   OwnedChild process(&parent);
   const Clock::time_point captureStart = Clock::now();
-  if (process.Renew().Start(Script(argv[1], nullptr), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  if (!process.Renew().Start(Script(argv[1], nullptr))) return 1;
   loop.Run();
   const double captureSeconds = Seconds(captureStart);
-  const std::string captured = process.Get()->GetOutputText().utf8_string();
+  const std::string captured = process.Get()->Result().OutputText().utf8_string();
 
   const std::string copy = std::string(argv[2]) + "/copy";
   const Clock::time_point catStart = Clock::now();
-  if (process.Renew().Start(Script(argv[1], copy.c_str()), wxString(), wxEXEC_ASYNC) <= 0) return 1;
+  if (!process.Renew().Start(Script(argv[1], copy.c_str()))) return 1;
   loop.Run();
   const double catSeconds = Seconds(catStart);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The peak memory of a whole run of the installed wizard against the
 wizard's own window with no logic behind it (same_widgets), both started by
-the same user on the same desk: one sandbox, one display, one session bus
-with its accessibility bus, one environment. Run inside
+the same user in the same sandbox: one display, one session bus with its
+accessibility bus, one environment. Run inside
 `run_in_sandbox.sh --demo --prepare dbus-run-session --`:
 
     whole_run_memory.py SAME_WIDGETS

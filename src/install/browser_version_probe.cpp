@@ -49,7 +49,6 @@ wxString GetBrowserVersion(const wxString& executable, int timeoutMs) {
   // Far more than a version line: only a line longer than this could read
   // differently from the whole output.
   constexpr size_t kKeep = 64 * 1024;
-  const BoundedRunResult run = RunBounded({std::string(executable.mb_str(wxConvLibc)), "--version"},
-                                          std::chrono::milliseconds(timeoutMs), kKeep);
+  const ChildResult run = RunBounded({executable, "--version"}, std::chrono::milliseconds(timeoutMs), kKeep);
   return run.outputComplete ? ParseBrowserVersionOutput(run.output) : wxString();
 }

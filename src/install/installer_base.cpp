@@ -54,8 +54,8 @@ InstallStatus InstallerBase::MapExitCode(int exitCode, int osId, Stage stage, Br
   }
 }
 
-void InstallerBase::OnProcessFinished(wxProcessEvent& event) {
-  const InstallStatus status = MapExitCode(event.GetExitCode(), model_->GetOsId(),
+void InstallerBase::OnProcessFinished(wxProcessEvent&) {
+  const InstallStatus status = MapExitCode(process_.Get()->Result().exitCode, model_->GetOsId(),
                                            model_->GetCurrentStage(), model_->GetBrowserChoice());
   const wxString output = CollectOutput();
   WriteDiagnostic(output);
@@ -65,7 +65,7 @@ void InstallerBase::OnProcessFinished(wxProcessEvent& event) {
 }
 
 wxString InstallerBase::CollectOutput() const {
-  const wxString printed = process_.Get() != nullptr ? process_.Get()->GetOutputText() : wxString();
+  const wxString printed = process_.Get() != nullptr ? process_.Get()->Result().OutputText() : wxString();
   if ((model_->GetOsId() & wxOS_UNIX_LINUX) && model_->GetCurrentStage() == Stage::BrowserInstall) {
     // The script keeps its own log; whatever it printed besides goes to the
     // wizard's diagnostics only.

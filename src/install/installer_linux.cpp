@@ -14,7 +14,7 @@
 #include "install/browser_version_probe.h"
 #include "system/child_process.h"
 #include "system/diagnostics.h"
-#include "system/spawn_process.h"
+#include "system/child_command.h"
 #include "system/system_info.h"
 
 namespace {
@@ -74,6 +74,15 @@ Installer::~Installer() {
   extractProcess_.LetGo(/*stop=*/true);
 }
 
+const wxArrayString& Installer::CspPackages() {
+  static const wxArrayString packages = [] {
+    wxArrayString names;
+    for (const char* package : kCspPackages) names.Add(package);
+    return names;
+  }();
+  return packages;
+}
+
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {
   wxFileName archive(archivePath);
   archive.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
@@ -96,22 +105,20 @@ bool Installer::Extract(const wxString& archivePath) {
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
   unpackedDir_ = GetUnpackedDir(archivePath);
   installScript_ = unpackedDir_ + "/install.sh";
-  wxArrayString argv;
-  argv.Add("tar");
-  argv.Add("xf");
-  argv.Add(archivePath);
-  AppendCommand(JoinCommandLine(argv));
+  const ChildCommand command = ChildCommand{"tar", "xf", archivePath}.In(workingDir).AsGroupLeader();
+  AppendCommand(command.CommandLine());
   // Nothing is unpacked over what was there: it would run as root unchecked.
   if (wxFileName::Exists(unpackedDir_, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
     AppendOutput(unpackedDir_ + " is there already; the archive is not unpacked over it.\n");
     return true;
   }
   beforeExtract_ = Listing(workingDir);
-  return extractProcess_.Renew().Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER) < 1;
+  return !extractProcess_.Renew().Start(command);
 }
 
-void Installer::OnExtractFinished(wxProcessEvent& event) {
-  const wxString output = extractProcess_.Get()->GetOutputText();
+void Installer::OnExtractFinished(wxProcessEvent&) {
+  const ChildResult& result = extractProcess_.Get()->Result();
+  const wxString output = result.OutputText();
   WriteDiagnostic(output);
   AppendOutput(output);
   Unbind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
@@ -119,7 +126,7 @@ void Installer::OnExtractFinished(wxProcessEvent& event) {
   // Once the window has closed, nothing more is started.
   if (closing_) return;
   // A damaged or partly unpacked archive never reaches the root prompt.
-  if (event.GetExitCode() != 0) {
+  if (!result.Succeeded()) {
     Finish(InstallStatus::Failed);
     return;
   }
@@ -130,14 +137,11 @@ void Installer::OnExtractFinished(wxProcessEvent& event) {
 void Installer::RunInstall() {
   const wxString workingDir = wxFileName(installScript_).GetPath(wxPATH_GET_VOLUME);
   ChildProcess* process = NewInstallProcess();
-  wxArrayString argv;
-  argv.Add("pkexec");
-  argv.Add(installScript_);
-  argv.Add("--yes");
-  argv.Add("kc1");
-  for (const char* package : kCspPackages) argv.Add(package);
-  AppendCommand(JoinCommandLine(argv));
-  if (process->Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_SHOW_CONSOLE) >= 1) {
+  ChildCommand command{"pkexec", installScript_, "--yes", "kc1"};
+  for (const wxString& package : CspPackages()) command.Add(package);
+  command.In(workingDir);
+  AppendCommand(command.CommandLine());
+  if (process->Start(command)) {
     WriteDiagnostic("Install in process");
     return;
   }
@@ -147,17 +151,14 @@ void Installer::RunInstall() {
 void Installer::InstallBrowser(const wxString& packagePath) {
   details_.clear();
   Bind(wxEVT_END_PROCESS, &InstallerBase::OnProcessFinished, this);
-  wxArrayString argv;
-  argv.Add("/bin/bash");
-  argv.Add(wxFileName(programDir_, kBrowserScript).GetFullPath());
-  argv.Add(packagePath);
-  AppendCommand(JoinCommandLine(argv));
+  ChildCommand command{"/bin/bash", wxFileName(programDir_, kBrowserScript).GetFullPath(), packagePath};
+  AppendCommand(command.CommandLine());
   if (!MakeScriptWorkDir()) {
     FailLaunch("Failed to create a working directory for the browser installation");
     return;
   }
   ChildProcess* process = NewInstallProcess();
-  if (process->Start(argv, scriptWorkDir_, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) >= 1) {
+  if (process->Start(command.In(scriptWorkDir_))) {
     WriteDiagnostic("Browser installation in progress");
     return;
   }

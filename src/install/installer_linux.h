@@ -1,4 +1,5 @@
 #pragma once
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "install/installer_base.h"
@@ -25,6 +26,8 @@ class Installer : public InstallerBase {
   // The unpacked directory of an archive: its absolute path without the last
   // extension.
   static wxString GetUnpackedDir(const wxString& archivePath);
+  // The packages that the archive's install.sh is asked for, in order.
+  static const wxArrayString& CspPackages();
 
  private:
   // Returns true when the launch failed.

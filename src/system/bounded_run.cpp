@@ -1,69 +1,27 @@
 #include "system/bounded_run.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
+#include <string>
 #include <thread>
 
-extern char** environ;
+#include "system/glib_spawn.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Closes in the child every descriptor above the standard three that would
-// survive the exec: the toolkit's pipes and other children's are opened
-// without close-on-exec, and a probe holding them keeps them open.
-void CloseInheritedDescriptors(posix_spawn_file_actions_t* actions) {
-  std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
-    const int fd = std::atoi(entry.path().filename().c_str());
-    const int flags = fd > STDERR_FILENO ? fcntl(fd, F_GETFD) : -1;
-    if (flags != -1 && (flags & FD_CLOEXEC) == 0) posix_spawn_file_actions_addclose(actions, fd);
-  }
-}
+// Runs in the child: a process group of its own, so that a hung child and
+// its helpers can be stopped together.
+void LeadGroup(gpointer) { setpgid(0, 0); }
 
-// Starts argv with its output on a pipe; returns the pid, or -1.
-pid_t Start(const std::vector<std::string>& words, ChildErrors errors, int* readFd) {
-  int fds[2];
-  if (words.empty() || pipe2(fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  CloseInheritedDescriptors(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  if (errors == ChildErrors::Discard) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // A process group of its own, so that a hung child and its helpers can be
-  // stopped together.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return -1;
-  }
-  *readFd = fds[0];
-  return pid;
+void LeadGroupWithErrorsInOutput(gpointer data) {
+  LeadGroup(data);
+  dup2(STDOUT_FILENO, STDERR_FILENO);
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -104,23 +62,31 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
   return true;
 }
 
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
 }  // namespace
 
-bool BoundedRunResult::Succeeded() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
-BoundedRunResult RunBounded(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
-                            std::size_t keep, ChildErrors errors) {
-  BoundedRunResult result;
+ChildResult RunBounded(const ChildCommand& command, std::chrono::milliseconds timeout, std::size_t keep,
+                       ChildErrors errors) {
+  ChildResult result;
   int fd = -1;
-  const pid_t pid = Start(argv, errors, &fd);
-  if (pid < 0) return result;
+  const bool discardErrors = errors == ChildErrors::Discard;
+  const GSpawnFlags flags =
+      discardErrors ? static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL)
+                    : G_SPAWN_DO_NOT_REAP_CHILD;
+  const pid_t pid =
+      SpawnThroughGlib(command, flags, discardErrors ? LeadGroup : LeadGroupWithErrorsInOutput, nullptr, &fd);
+  if (pid <= 0) return result;
   result.started = true;
   const Clock::time_point deadline = Clock::now() + timeout;
   result.outputComplete = ReadUntil(fd, deadline, keep, &result.output);
   close(fd);
   // A child that has closed its output but goes on running is stopped too.
-  result.exited = result.outputComplete && WaitUntil(pid, deadline, &result.status);
-  if (!result.exited) {
+  int status = 0;
+  result.exited = result.outputComplete && WaitUntil(pid, deadline, &status);
+  if (result.exited) {
+    result.exitCode = ExitCode(status);
+  } else {
     kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }

@@ -4,8 +4,9 @@
 #include <wx/utils.h>
 
 #include "core/master_model.h"
+#include "system/child_command.h"
+#include "system/detached_launch.h"
 #include "system/host_platform.h"
-#include "system/spawn_process.h"
 
 BrowserLauncher::BrowserLauncher(MasterModel* model)
     : BrowserLauncher(model, HostPlatform::Get().GetOperatingSystemId()) {}
@@ -82,5 +83,5 @@ void BrowserLauncher::OpenUrl(const std::string& url) {
     model_->OnBrowserLaunch(false);
     return;
   }
-  model_->OnBrowserLaunch(LaunchDetached(GetLaunchArguments(foundBrowser_, url)));
+  model_->OnBrowserLaunch(LaunchDetached(ChildCommand(GetLaunchArguments(foundBrowser_, url))));
 }

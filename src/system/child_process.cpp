@@ -1,12 +1,13 @@
 #include "system/child_process.h"
 
 #include <utility>
+#include <vector>
 
-#include <wx/convauto.h>
 #include <wx/stream.h>
+#include <wx/utils.h>
 
+#include "system/child_command.h"
 #include "system/diagnostics.h"
-#include "system/spawn_process.h"
 
 namespace {
 
@@ -23,14 +24,21 @@ void DrainStream(wxInputStream* stream, std::string* sink) {
   }
 }
 
-// Lines of a captured stream, each ending in a line feed, whether or not
-// the child ended its last line.
-wxString AsLines(const std::string& bytes) {
-  if (bytes.empty()) return wxString();
-  wxString text(bytes.data(), wxConvAuto(), bytes.size());
-  text.Replace("\r\n", "\n");
-  if (!text.EndsWith("\n")) text += "\n";
-  return text;
+// Standard error follows standard output on a line of its own.
+void EndLastLine(std::string* bytes) {
+  if (!bytes->empty() && bytes->back() != '\n') bytes->push_back('\n');
+}
+
+long Execute(const ChildCommand& command, wxProcess* process) {
+  std::vector<const wchar_t*> words;
+  for (const wxString& word : command.Words()) words.push_back(word.wc_str());
+  words.push_back(nullptr);
+  wxExecuteEnv env;
+  env.cwd = command.WorkingDir();
+  // An empty variable map keeps the wizard's environment.
+  if (command.ChangesEnvironment()) env.env = command.Environment();
+  const int flags = wxEXEC_ASYNC | (command.LeadsGroup() ? wxEXEC_MAKE_GROUP_LEADER : 0);
+  return wxExecute(words.data(), flags, process, &env);
 }
 
 }  // namespace
@@ -49,16 +57,19 @@ ChildProcess::ChildProcess(wxEvtHandler* parent, Liveness::Token owner)
 
 ChildProcess::~ChildProcess() = default;
 
-long ChildProcess::Start(const wxArrayString& argv, const wxString& workingDir, int flags) {
+bool ChildProcess::Start(const ChildCommand& command) {
+  result_ = ChildResult();
+  errors_.clear();
+  if (command.Words().empty()) return false;
   running_ = true;
-  const long pid = SpawnProcess(argv, flags, this, workingDir);
-  if (pid <= 0) {
+  if (Execute(command, this) <= 0) {
     running_ = false;
-    return pid;
+    return false;
   }
+  result_.started = true;
   CloseOutput();
   if (running_) poll_.Start(kPollMs);
-  return pid;
+  return true;
 }
 
 void ChildProcess::Stop() {
@@ -66,8 +77,6 @@ void ChildProcess::Stop() {
   // Just after its start the child may not lead its group yet.
   if (Kill(GetPid(), wxSIGKILL, wxKILL_CHILDREN) != wxKILL_OK) Kill(GetPid(), wxSIGKILL);
 }
-
-wxString ChildProcess::GetOutputText() const { return AsLines(output_) + AsLines(errors_); }
 
 void ChildProcess::Release() {
   if (!running_) {
@@ -91,12 +100,18 @@ void ChildProcess::OnTerminate(int pid, int status) {
   poll_.Stop();
   Drain();
   running_ = false;
+  result_.outputComplete = true;
+  result_.exited = true;
+  result_.exitCode = status;
+  EndLastLine(&result_.output);
+  result_.output += errors_;
   if (whenEnded_) std::exchange(whenEnded_, nullptr)();
   if (released_ && --releasedRunning_ == 0 && waitLoop_ != nullptr) waitLoop_->Exit();
   if (!owner_.IsAlive()) {
     delete this;
     return;
   }
+  if (parent_ == nullptr) return;
   // The owner reads what it needs and keeps or deletes the object.
   wxProcessEvent event(wxID_ANY, pid, status);
   parent_->ProcessEvent(event);
@@ -105,6 +120,6 @@ void ChildProcess::OnTerminate(int pid, int status) {
 void ChildProcess::OnPoll(wxTimerEvent&) { Drain(); }
 
 void ChildProcess::Drain() {
-  DrainStream(GetInputStream(), &output_);
+  DrainStream(GetInputStream(), &result_.output);
   DrainStream(GetErrorStream(), &errors_);
 }

@@ -2,12 +2,13 @@
 #include <functional>
 #include <string>
 
-#include <wx/arrstr.h>
 #include <wx/evtloop.h>
 #include <wx/process.h>
 #include <wx/timer.h>
 
 #include "core/liveness.h"
+#include "system/child_command.h"
+#include "system/child_result.h"
 
 // An asynchronous child whose standard output and error are captured. The
 // pipes are drained while the child runs, so that a child writing more than
@@ -17,21 +18,20 @@
 // (a package's configuration prompt, a script's read) reads the end of its
 // input instead of waiting for an answer nobody can give. Its end reaches
 // the parent only while the owner's token lives (see OwnedChild, which
-// owners hold it through).
+// owners hold it through). A parent of none is told nothing.
 class ChildProcess : public wxProcess {
  public:
   ChildProcess(wxEvtHandler* parent, Liveness::Token owner);
   ~ChildProcess() override;
 
-  // Starts argv (argv[0] is the program) in workingDir; returns the pid, 0 or
-  // less when the start failed.
-  long Start(const wxArrayString& argv, const wxString& workingDir, int flags);
+  // Returns whether the child started.
+  bool Start(const ChildCommand& command);
   bool IsRunning() const { return running_; }
-  // Standard output, then standard error, line by line, each line ending in
-  // a line feed.
-  wxString GetOutputText() const;
-  // Kills a running child with everything it started. Only for a child
-  // started with wxEXEC_MAKE_GROUP_LEADER, which makes its process group.
+  // What the child left once it ended: its output is its standard output,
+  // then its standard error.
+  const ChildResult& Result() const { return result_; }
+  // Kills a running child with everything it started. Only for a command
+  // that leads its process group.
   void Stop();
   // Called by the owner, whose token is dead, instead of delete: a running
   // child finishes on its own, still drained, and the object deletes itself
@@ -55,8 +55,8 @@ class ChildProcess : public wxProcess {
   wxTimer poll_;
   Liveness::Token owner_;
   std::function<void()> whenEnded_;
-  std::string output_;
   std::string errors_;
+  ChildResult result_;
   bool running_ = false;
   bool released_ = false;
 

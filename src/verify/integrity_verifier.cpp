@@ -6,6 +6,7 @@
 
 #include "core/master_model.h"
 #include "core/outside_text.h"
+#include "system/child_command.h"
 #include "system/child_process.h"
 
 namespace {
@@ -61,9 +62,9 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
   // held back until Running has been reported.
   starting_ = true;
   finishedEarly_ = IntegrityStatus::NotChecked;
-  const long pid = process.Start(argv, workingDir, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE | wxEXEC_MAKE_GROUP_LEADER);
+  const bool started = process.Start(ChildCommand(argv).In(workingDir).AsGroupLeader());
   starting_ = false;
-  if (static_cast<int>(pid) <= 0) {
+  if (!started) {
     Report(IntegrityStatus::LaunchFailed);
     return;
   }
@@ -97,11 +98,11 @@ wxString IntegrityVerifier::RefuseArguments(const wxArrayString& argv) {
   return wxString();
 }
 
-void IntegrityVerifier::OnProcessFinished(wxProcessEvent& event) {
+void IntegrityVerifier::OnProcessFinished(wxProcessEvent&) {
   deadlineTimer_.Stop();
   // The utility's output is not shown; the child has been drained.
   const IntegrityStatus verdict =
-      event.GetExitCode() == 0 && !timedOut_ ? IntegrityStatus::Passed : IntegrityStatus::Failed;
+      process_.Get()->Result().Succeeded() && !timedOut_ ? IntegrityStatus::Passed : IntegrityStatus::Failed;
   if (timedOut_)
     failureText_ = wxString::Format(
         _("The integrity check did not finish within %lld seconds and was stopped."),

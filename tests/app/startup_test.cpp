@@ -11,6 +11,8 @@
 
 #include "harness/wait.h"
 #include "system/bounded_run.h"
+#include "system/child_process.h"
+#include "system/owned_child.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;
@@ -23,8 +25,8 @@ wxString Env(const char* name) {
 }
 
 // Runs a program to its end (at most `timeout`) and returns what it wrote.
-wxString RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 30s) {
-  return wxString::FromUTF8(RunBounded(argv, timeout, 1 << 20, ChildErrors::WithOutput).output);
+wxString RunToEnd(const ChildCommand& command, std::chrono::milliseconds timeout = 30s) {
+  return wxString::FromUTF8(RunBounded(command, timeout, 1 << 20, ChildErrors::WithOutput).output);
 }
 
 // A scratch directory removed at the end of the test.
@@ -47,42 +49,43 @@ class RunningWizard {
  public:
   RunningWizard(const wxString& executable, const wxString& language, const wxString& workingDir,
                 const wxString& home) {
-    wxExecuteEnv env;
-    wxGetEnvMap(&env.env);
-    env.env["LANG"] = language;
-    env.env.erase("LC_ALL");
-    env.env.erase("LANGUAGE");
-    env.env["HOME"] = home;
-    env.cwd = workingDir;
-    process_ = new wxProcess();
-    process_->Redirect();
-    pid_ = wxExecute(executable, wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process_, &env);
+    ChildProcess& process = wizard_.Renew();
+    process.Start(ChildCommand{executable}
+                      .In(workingDir)
+                      .Set("LANG", language)
+                      .Unset("LC_ALL")
+                      .Unset("LANGUAGE")
+                      .Set("HOME", home)
+                      .AsGroupLeader());
+    pid_ = process.GetPid();
   }
   ~RunningWizard() {
-    if (pid_ > 0 && wxProcess::Exists(pid_)) wxKill(pid_, wxSIGKILL, nullptr, wxKILL_CHILDREN);
+    wizard_.Get()->Stop();
     EXPECT_TRUE(WaitFor(
-        "the wizard's process to end", [&] { return !wxProcess::Exists(pid_); }, 5s));
+        "the wizard's process to end", [&] { return !wizard_.IsRunning(); }, 5s));
   }
   long Pid() const { return pid_; }
 
   // Titles of this process's visible top-level windows, once the first appears.
   wxArrayString WindowTitles() const {
     wxArrayString titles;
-    wxString ids = RunToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, 20s);
+    wxString ids =
+        RunToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--pid", wxString::Format("%ld", pid_)}, 20s);
     for (const wxString& id : wxSplit(ids.Trim(), '\n')) {
       if (id.empty()) continue;
-      titles.Add(RunToEnd({"xdotool", "getwindowname", id.utf8_string()}).Trim().Trim(false));
+      titles.Add(RunToEnd({"xdotool", "getwindowname", id}).Trim().Trim(false));
     }
     return titles;
   }
 
  private:
-  wxProcess* process_ = nullptr;
+  // Nobody is told of its end: the test asks whether it still runs.
+  OwnedChild wizard_{nullptr};
   long pid_ = 0;
 };
 
 TEST(StartupTest, HelpPrintsUsageAndOpensNoWindow) {
-  const wxString output = RunToEnd({Env("QV_QVMASTER").utf8_string(), "--help"});
+  const wxString output = RunToEnd({Env("QV_QVMASTER"), "--help"});
   EXPECT_NE(output.find("Usage:"), wxString::npos) << output;
   EXPECT_NE(output.find("--verbose"), wxString::npos) << output;
 }
@@ -110,9 +113,7 @@ TEST_P(StartupLanguageTest, ShowsOneWindowInTheExpectedLanguage) {
                                   "msgid \"Quenvar Master\"\nmsgstr \"Квенвар Мастер\"\n"),
                wxConvUTF8);
     ASSERT_TRUE(wxFileName::Mkdir(install.Path() + "/ru/LC_MESSAGES", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    ASSERT_TRUE(RunBounded({"msgfmt", "-o", (install.Path() + "/ru/LC_MESSAGES/qvmaster.mo").utf8_string(),
-                            po.utf8_string()},
-                           30s, 4096)
+    ASSERT_TRUE(RunBounded({"msgfmt", "-o", install.Path() + "/ru/LC_MESSAGES/qvmaster.mo", po}, 30s, 4096)
                     .Succeeded());
   }
   // Started from elsewhere: the catalog is found beside the executable.

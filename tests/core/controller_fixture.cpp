@@ -7,7 +7,7 @@
 using namespace qvtest;
 
 const char kArchive[] = "/home/user/Downloads/qvcsp 5.0.tgz";
-const char kVersion[] = "5.0.13000";
+const char kVersion[] = "5.0.12500";
 const char kCommand[] = "qvverify -check \"qvcsp 5.0.tgz\"";
 
 void ControllerFixture::SetUp() {}

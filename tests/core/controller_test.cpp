@@ -72,7 +72,7 @@ const BrowserOption Y = BrowserOption::Yandex;
 const Case kCases[] = {
     {"CspDownloadSucceeds", Y, NoOutcome(), DownloadOk(),
      Expect(Stage::IntegrityCheck)
-         .Log("[P]Downloaded Quenvar CSP 5.0.13000 distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
+         .Log("[P]Downloaded Quenvar CSP 5.0.12500 distribution: /home/user/Downloads/qvcsp 5.0.tgz\n"
               "Verifying integrity with command:\n\"qvverify -check \"qvcsp 5.0.tgz\"\"\n")
          .Rows({S, P, P, P, P, P})
          .Gauge(100)

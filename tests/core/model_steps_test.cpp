@@ -16,32 +16,11 @@
 #include "harness/user_input.h"
 #include "harness/wait.h"
 #include "harness/case_name.h"
+#include "harness/demo_manifest.h"
 
 using namespace qvtest;
 
 namespace {
-
-// A string as the service writes it into its JSON record.
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 struct FormCase {
   const char* name;
@@ -59,25 +38,26 @@ TEST_P(CspRequestTest, ServiceReadsExactlyTheTypedValues) {
   const long mark = window->LogEnd();
   Click(window->StartButton());
   ASSERT_TRUE(WaitFor("the integrity check", [&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
-  const std::vector<std::string> records = ServiceRecords();
+  const std::vector<nlohmann::json> records = ServiceRecords();
   ASSERT_GE(records.size(), 2u);
-  const std::string& record = records[records.size() - 2];
-  EXPECT_NE(record.find("\"method\": \"POST\""), std::string::npos) << record;
-  EXPECT_NE(record.find("\"path\": \"/products/csp/downloads/v1/getlink\""), std::string::npos) << record;
-  EXPECT_NE(record.find("\"Content-Type\": \"application/x-www-form-urlencoded"), std::string::npos) << record;
-  const std::string form = "\"form\": [[\"channel\", \"0\"], [\"name\", " + Json(c.name) + "], [\"email\", " +
-                           Json(c.email) + "], [\"os\", \"linux\"], [\"installer\", \"deb\"]]";
-  EXPECT_NE(record.find(form), std::string::npos) << record << "\nexpected " << form;
+  const nlohmann::json& record = records[records.size() - 2];
+  EXPECT_EQ(record.at("method"), "POST") << record;
+  EXPECT_EQ(record.at("path"), "/products/csp/downloads/v1/getlink") << record;
+  EXPECT_EQ(record.at("headers").value("Content-Type", "").rfind("application/x-www-form-urlencoded", 0), 0u) << record;
+  const FormFields sent = {
+      {"channel", "0"}, {"name", c.name}, {"email", c.email}, {"os", "linux"}, {"installer", "deb"}};
+  EXPECT_EQ(RecordedForm(record), sent) << record;
   // The archive behind the link lands in a directory of the run's own in
   // the downloads directory (the home here, which has none of its own).
   std::string runDir;
   for (const auto& entry : std::filesystem::directory_iterator(std::getenv("HOME")))
     if (entry.path().filename().string().rfind("quenvar-master-", 0) == 0) runDir = entry.path().string();
   ASSERT_FALSE(runDir.empty());
-  const std::string archive = runDir + "/qvcsp-5.0.13000-linux-amd64.tgz";
-  EXPECT_EQ(window->ColouredLog(mark), "[P]Installation log:\nDownloaded Quenvar CSP 5.0.13000 distribution: " +
-                                           archive + "\nVerifying integrity with command:\n"
-                                           "\"qvverify -check \"qvcsp-5.0.13000-linux-amd64.tgz\"\"\n");
+  // The service answers with the demo distribution's version and archive.
+  const std::string archive = runDir + "/" + demo::kArchive;
+  EXPECT_EQ(window->ColouredLog(mark), "[P]Installation log:\nDownloaded Quenvar CSP " + std::string(demo::kVersion) +
+                                           " distribution: " + archive + "\nVerifying integrity with command:\n" +
+                                           "\"qvverify -check \"" + demo::kArchive + "\"\"\n");
   EXPECT_TRUE(Exists(archive));
   RemoveFile(runDir);
 }
@@ -132,7 +112,7 @@ TEST_F(ModelStepsTest, ARunningDownloadSaysHowMuchHowFastAndHowLong) {
   // 4 MB in pieces of 64 KiB every 50 ms: about three seconds.
   const std::string routes = std::getenv("QV_SERVICE_ROUTES");
   WriteFile(routes, R"({"/products/csp/downloads/v1/getlink": {"query": {"link": "https://)" QV_HOST_SITE
-                    R"(/files/qvcsp-5.0.13000-linux-amd64.tgz?size=4000000&delay=0.05"}}})");
+                    R"(/files/slow.tgz?size=4000000&delay=0.05"}}})");
   Create([](ScriptedModel& m) { m.realSteps = {"DownloadCsp"}; });
   EXPECT_EQ(window->TransferLine()->GetLabel(), "");
   StartRun(BrowserOption::Yandex);

@@ -18,6 +18,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "system/bounded_run.h"
+#include "system/detached_launch.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;
@@ -47,7 +48,7 @@ testing::AssertionResult StartProxy(const Proxy& proxy) {
   WriteFile(config, "Port " + std::to_string(proxy.port) + "\nListen 127.0.0.1\nBind " + proxy.outgoing +
                         "\nAllow 127.0.0.1\nTimeout 30\nLogLevel Connect\nLogFile \"" + ScratchPath(name + ".log") +
                         "\"\nPidFile \"" + ScratchPath(name + ".pid") + "\"\n" + proxy.rules);
-  const BoundedRunResult started =
+  const ChildResult started =
       RunBounded({"tinyproxy", "-c", config}, std::chrono::seconds(10), 4096, ChildErrors::WithOutput);
   if (!started.Succeeded()) return testing::AssertionFailure() << "tinyproxy did not start: " << started.output;
   return WaitFor("the proxy's pid file", [&] { return Exists(ScratchPath(name + ".pid")); });
@@ -170,13 +171,12 @@ TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
     setenv("https_proxy", ("http://" + kProxyName + std::to_string(c.environmentPort)).c_str(), 1);
   const size_t before = ServiceRecords().size();
   const std::string report = RunDownload();
-  const std::vector<std::string> records = ServiceRecords();
-  const std::vector<std::string> made(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
+  const std::vector<nlohmann::json> records = ServiceRecords();
+  const std::vector<nlohmann::json> made(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
   if (c.failure.empty()) {
     EXPECT_EQ(report, "DownloadSucceeded");
     ASSERT_EQ(made.size(), 2u) << "the link request and the archive";
-    for (const std::string& record : made)
-      EXPECT_NE(record.find(std::string("\"peer\": \"") + c.peer + "\""), std::string::npos) << record;
+    for (const nlohmann::json& record : made) EXPECT_EQ(record.at("peer"), c.peer) << record;
   } else {
     EXPECT_EQ(report.rfind("DownloadFailed(" + c.failure, 0), 0u) << report;
     EXPECT_TRUE(made.empty()) << made.front();
@@ -216,16 +216,14 @@ TEST_F(DesktopProxyLookupTest, ALookupReplacedAndThenLeftIsNeverAnswered) {
 // A PAC runner that takes the question and never answers: the lookup ends
 // at its own deadline, not at the bus's 25 seconds.
 TEST_F(DesktopProxyLookupTest, AResolverThatNeverAnswersFailsAtTheDeadline) {
-  const BoundedRunResult bus = RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"},
-                                          std::chrono::seconds(10), 4096);
+  const ChildResult bus =
+      RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"}, std::chrono::seconds(10), 4096);
   ASSERT_TRUE(bus.Succeeded()) << bus.output;
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.output.substr(0, bus.output.find('\n')).c_str(), 1);
   const std::string ready = ScratchPath("pac-runner-ready");
   RemoveFile(ready);
   const std::string runner = std::string(std::getenv("QV_SOURCE_DIR")) + "/tests/download/silent_pac_runner.py";
-  ASSERT_TRUE(RunBounded({"/bin/sh", "-c", "\"$0\" \"$1\" >/dev/null 2>&1 &", runner, ready}, std::chrono::seconds(10),
-                         4096)
-                  .Succeeded());
+  ASSERT_TRUE(LaunchDetached({runner, ready}));
   ASSERT_TRUE(WaitFor("the PAC runner on the bus", [&] { return Exists(ready); }, 10s));
   SettingsPtr settings = Settings("org.gnome.system.proxy");
   g_settings_set_string(settings.get(), "mode", "auto");

@@ -17,6 +17,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "harness/case_name.h"
+#include "harness/demo_manifest.h"
 
 using namespace qvtest;
 
@@ -357,8 +358,10 @@ class LinkRequestTest : public DownloaderTest, public ::testing::WithParamInterf
 TEST_P(LinkRequestTest, AnswersOtherThan204WithALinkFail) {
   const LinkCase& c = GetParam();
   EXPECT_EQ(GetLink(c.query).rfind(c.report, 0), 0u) << model->reports.back();
-  EXPECT_EQ(downloader_->GetVersion(), c.stored ? "5.0.13000" : "");
-  EXPECT_EQ(downloader_->GetIntegrityData(), c.stored ? "qvverify -check \"qvcsp-5.0.13000-linux-amd64.tgz\"" : "");
+  // Stored: the service's answer for the demo distribution.
+  EXPECT_EQ(downloader_->GetVersion(), c.stored ? demo::kVersion : "");
+  EXPECT_EQ(downloader_->GetIntegrityData(),
+            c.stored ? "qvverify -check \"" + std::string(demo::kArchive) + "\"" : "");
   EXPECT_EQ(Leftovers(), std::set<std::string>{});
 }
 
@@ -387,23 +390,22 @@ TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
   EXPECT_EQ(downloader_->GetIntegrityData(), "qvverify -c a.tgz");
   EXPECT_EQ(downloader_->GetDstPath().utf8_string(), Stored("qvcsp-5.0.14000.tgz"));
   EXPECT_EQ(ReadFile(Stored("qvcsp-5.0.14000.tgz")), Content(250000));
-  const std::vector<std::string> records = ServiceRecords();
+  const std::vector<nlohmann::json> records = ServiceRecords();
   ASSERT_GE(records.size(), 2u);
-  const std::string& link = records[records.size() - 2];
-  EXPECT_NE(link.find("\"method\": \"POST\""), std::string::npos) << link;
-  EXPECT_NE(link.find("\"Content-Type\": \"application/x-www-form-urlencoded"), std::string::npos) << link;
-  EXPECT_NE(link.find("\"form\": [[\"channel\", \"0\"], [\"name\", \"Иван\"], [\"email\", \"a@b.ru\"], [\"os\", "
-                      "\"linux\"], [\"installer\", \"deb\"]]"),
-            std::string::npos)
-      << link;
-  EXPECT_NE(records.back().find("\"method\": \"GET\""), std::string::npos) << records.back();
+  const nlohmann::json& link = records[records.size() - 2];
+  EXPECT_EQ(link.at("method"), "POST") << link;
+  EXPECT_EQ(link.at("headers").value("Content-Type", "").rfind("application/x-www-form-urlencoded", 0), 0u) << link;
+  const FormFields sent = {
+      {"channel", "0"}, {"name", "Иван"}, {"email", "a@b.ru"}, {"os", "linux"}, {"installer", "deb"}};
+  EXPECT_EQ(RecordedForm(link), sent) << link;
+  EXPECT_EQ(records.back().at("method"), "GET") << records.back();
 }
 
 TEST_F(DownloaderTest, EmptyFormSendsNoBody) {
   GetLink("?status=200", "");
-  const std::string link = ServiceRecords().back();
-  EXPECT_NE(link.find("\"body\": \"\""), std::string::npos) << link;
-  EXPECT_EQ(link.find("\"Content-Type\""), std::string::npos) << link;
+  const nlohmann::json link = ServiceRecords().back();
+  EXPECT_EQ(link.at("body"), "") << link;
+  EXPECT_FALSE(link.at("headers").contains("Content-Type")) << link;
 }
 
 struct TransportCase {
@@ -431,17 +433,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, TransportFaultTest, ::testing::ValuesIn(kTransp
                          CaseName());
 
 // The TLS 1.2 suites the client offered on the service's last connections.
-std::set<std::string> OfferedTls12Suites(const std::string& record) {
+std::set<std::string> OfferedTls12Suites(const nlohmann::json& record) {
   std::set<std::string> suites;
-  const size_t start = record.find("\"suites\": [");
-  size_t pos = record.find('"', start + 11);
-  const size_t end = record.find(']', start);
-  while (pos != std::string::npos && pos < end) {
-    const size_t close = record.find('"', pos + 1);
-    const std::string name = record.substr(pos + 1, close - pos - 1);
+  for (const std::string name : record.at("suites"))
     if (name.rfind("TLS_", 0) != 0) suites.insert(name);
-    pos = record.find('"', close + 1);
-  }
   return suites;
 }
 
@@ -451,7 +446,7 @@ TEST_F(DownloaderTest, AstraHostsOfferOnlyTheNineSuites) {
       "ECDHE-RSA-AES256-GCM-SHA384",   "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305",
       "DHE-RSA-AES128-GCM-SHA256",     "DHE-RSA-AES256-GCM-SHA384",   "DHE-RSA-CHACHA20-POLY1305"};
   ASSERT_EQ(GetLink(""), kOk);
-  std::vector<std::string> records = ServiceRecords();
+  std::vector<nlohmann::json> records = ServiceRecords();
   EXPECT_NE(OfferedTls12Suites(records[records.size() - 2]), nine) << "defaults without the distribution file";
   EXPECT_GT(OfferedTls12Suites(records.back()).size(), 9u);
 

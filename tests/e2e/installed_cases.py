@@ -12,9 +12,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 import demo_manifest  # noqa: E402  (found through the path above)
-import desk  # noqa: E402
-from window_driver import (ALSO_SHOWN, CONFIRM, DETAILS, KEYBOARD_ORDER, RUN_TIMEOUT, STAGE_ROWS,  # noqa: E402
-                           RowWatch, Wizard, read, role_name)
+import machine  # noqa: E402
+from window_driver import (ALSO_SHOWN, CONFIRM, DETAILS, FAILED, IN_PROGRESS, KEYBOARD_ORDER,  # noqa: E402
+                           RUN_TIMEOUT, STAGE_ROWS, SUCCEEDED, WAITING, RowWatch, Wizard, read, role_name)
 
 DEMO = demo_manifest.load()
 VERSION = DEMO["version"]
@@ -23,6 +23,7 @@ UNPACKED = DEMO["unpacked"]
 YANDEX = DEMO["browsers"]["yandex"]
 FALKETT = DEMO["browsers"]["falkett"]
 BROWSER_LOG = DEMO["browser_log"]
+CSP_DOWNLOAD, INTEGRITY_CHECK, CSP_INSTALL, _, _, PLUGIN_TEST = STAGE_ROWS
 
 
 def site():
@@ -33,12 +34,12 @@ def site():
 
 def polkit_rules(command, result, otherwise="YES"):
     """polkit's answer to the user's pkexec, in the form this system's
-    polkit reads (desk.py)."""
-    desk.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise)
+    polkit reads (machine.py)."""
+    machine.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise)
 
 
 def route(path, answer):
-    desk.route(os.environ["QV_SERVICE_ROUTES"], path, answer)
+    machine.route(os.environ["QV_SERVICE_ROUTES"], path, answer)
 
 
 def prepare(case):
@@ -47,7 +48,7 @@ def prepare(case):
     needs it."""
     if os.environ.get("QV_PACKAGE"):
         subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
-    elif not desk.package_version("quenvar-master"):
+    elif not machine.package_version("quenvar-master"):
         raise RuntimeError("QV_PACKAGE names no package and quenvar-master is not installed")
     if case.prepare:
         case.prepare()
@@ -59,7 +60,7 @@ def whole_run(case, artifacts, prefix):
     """One run from the start button to its end; returns what it left."""
     wizard = Wizard(artifacts, prefix)
     agent_record = os.path.join(os.environ["HOME"], "agent.log")
-    agent = desk.start_dismissing_agent(wizard.process.pid, agent_record) if case.agent else None
+    agent = machine.start_dismissing_agent(wizard.process.pid, agent_record) if case.agent else None
     try:
         wizard.start("Anna Petrova", "anna@example.org", case.browser)
         wizard.run_to_end()
@@ -68,10 +69,10 @@ def whole_run(case, artifacts, prefix):
         outcome["exit"] = wizard.close()
     finally:
         if agent:
-            desk.stop(agent)
+            machine.stop(agent)
         if wizard.process.poll() is None:
             wizard.process.kill()
-    outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=desk.root_commands(),
+    outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=machine.root_commands(),
                    shots=sorted(f for f in os.listdir(artifacts) if f.startswith(prefix) and f.endswith(".png")))
     return outcome
 
@@ -87,7 +88,7 @@ def accessible_run(case, artifacts, prefix):
         outcome["unnamed"] = [role_name(n) for n in nodes if wizard.shown(n) and not n.name and
                               n.getState().contains(wizard.atspi.STATE_FOCUSABLE)]
         subprocess.run(["xdotool", "windowfocus", "--sync", wizard.window], check=True)
-        desk.wait_for(lambda: wizard.focused() == KEYBOARD_ORDER[0], 10, "the focus in the name entry")
+        machine.wait_for(lambda: wizard.focused() == KEYBOARD_ORDER[0], 10, "the focus in the name entry")
         order = [wizard.focused()]
         wizard.type_text("Anna Petrova")
         wizard.keys("Tab")
@@ -112,7 +113,7 @@ def accessible_run(case, artifacts, prefix):
             if wizard.button((CONFIRM,)) is not None:
                 # The question of the partial check takes the focus; the space
                 # bar answers it.
-                outcome["asked"] = desk.wait_for(wizard.focused, 5, "the focus on the question")
+                outcome["asked"] = machine.wait_for(wizard.focused, 5, "the focus on the question")
                 wizard.keys("space")
         watch.pump(0.5)
         watch.stop()
@@ -184,7 +185,7 @@ DOWNLOADED = ENDS_CLEANLY + [
 ] + LEAVES_NOTHING_UNPACKED
 CSP_INSTALLED = [
     Expect("Quenvar CSP is installed",
-           lambda t, o: t.assertEqual({p: desk.package_version(p) for p in DEMO["csp_packages"]},
+           lambda t, o: t.assertEqual({p: machine.package_version(p) for p in DEMO["csp_packages"]},
                                       {p: VERSION for p in DEMO["csp_packages"]})),
     Expect("install.sh ran as root, first",
            lambda t, o: t.assertTrue(o["root"] and o["root"][0].startswith(
@@ -193,7 +194,7 @@ CSP_INSTALLED = [
            lambda t, o: t.assertEqual(read(DEMO["release_file"]), f"Quenvar CSP {VERSION}\n")),
 ]
 NOTHING_INSTALLED = [
-    Expect("nothing is installed", lambda t, o: t.assertEqual(desk.package_version(DEMO["csp_packages"][0]), "")),
+    Expect("nothing is installed", lambda t, o: t.assertEqual(machine.package_version(DEMO["csp_packages"][0]), "")),
     Expect("nothing ran as root", lambda t, o: t.assertEqual(o["root"], [])),
 ]
 DETAILS_OFFERED = Expect("the details were offered", lambda t, o: t.assertIsNotNone(o["details_shot"]))
@@ -218,16 +219,16 @@ def accessible_expectations():
     return expects + [
         Expect("each stage row says its state in words",
                lambda t, o: t.assertEqual([name for role, name, _ in o["shown"] if role == "list item"],
-                                          [f"{row}: waiting" for row in STAGE_ROWS])),
+                                          [f"{row}: {WAITING}" for row in STAGE_ROWS])),
         Expect("the keyboard reaches the controls in the window's order",
                lambda t, o: t.assertEqual(o["order"], KEYBOARD_ORDER)),
         Expect("the keys choose among the browsers", lambda t, o: t.assertEqual(o["chosen"], [("Nothing", True)])),
         Expect("the rows said each step of the run",
                lambda t, o: t.assertEqual({row: o["states"].get(row) for row in STAGE_ROWS if "browser" not in row}, {
-                   "Download Quenvar CSP": ["waiting", "in progress", "succeeded"],
-                   "Integrity check": ["waiting", "in progress", "succeeded"],
-                   "Quenvar CSP + CAdES installation": ["waiting", "in progress", "failed"],
-                   "CAdES plug-in test": ["waiting"]}, o["states"])),
+                   CSP_DOWNLOAD: [WAITING, IN_PROGRESS, SUCCEEDED],
+                   INTEGRITY_CHECK: [WAITING, IN_PROGRESS, SUCCEEDED],
+                   CSP_INSTALL: [WAITING, IN_PROGRESS, FAILED],
+                   PLUGIN_TEST: [WAITING]}, o["states"])),
         Expect("the question of the partial check has the focus",
                lambda t, o: t.assertEqual(o.get("asked"), ("push button", CONFIRM))),
         Expect("the details are offered by name", lambda t, o: t.assertIn(("push button", DETAILS), o["end"])),
@@ -254,7 +255,7 @@ CASES = {c.name: c for c in [
          run=accessible_run),
     Case("success", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
         Expect("Yandex Browser is installed",
-               lambda t, o: t.assertEqual(desk.package_version(YANDEX["package"]), YANDEX["version"] + "-1")),
+               lambda t, o: t.assertEqual(machine.package_version(YANDEX["package"]), YANDEX["version"] + "-1")),
         Expect("the browser package was installed as root",
                lambda t, o: t.assertTrue(len(o["root"]) == 2 and "apt-get install -y" in o["root"][1], o["root"])),
         Expect("the browser opened the plug-in test page",
@@ -281,7 +282,7 @@ CASES = {c.name: c for c in [
         Expect("nothing was fetched over plain HTTP", lambda t, o: t.assertEqual(fetched_files(ARCHIVE), [])),
     ] + LEAVES_NOTHING_UNPACKED + NOTHING_INSTALLED, http_redirect),
     Case("browser-fails", "Falkett", DOWNLOADED + CSP_INSTALLED + [
-        Expect("Falkett is not installed", lambda t, o: t.assertEqual(desk.package_version(FALKETT["package"]), "")),
+        Expect("Falkett is not installed", lambda t, o: t.assertEqual(machine.package_version(FALKETT["package"]), "")),
         Expect("only install.sh ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
         DETAILS_OFFERED,
         Expect("the script's log reached the details", lambda t, o: t.assertIn("Not a Debian package", o["stderr"])),
@@ -318,7 +319,7 @@ def check(case, outcome, stream=None):
 def summary(outcome):
     def indent(text):
         return "".join(f"    {line}\n" for line in text.splitlines()) or "    (none)\n"
-    versions = {p: desk.package_version(p) for p in DEMO["csp_packages"] + [YANDEX["package"], FALKETT["package"]]}
+    versions = {p: machine.package_version(p) for p in DEMO["csp_packages"] + [YANDEX["package"], FALKETT["package"]]}
     user = os.environ["USER"]
     return "".join([
         f"The installed wizard ({os.environ['QV_PACKAGE'].rsplit('/', 1)[-1]}), started from its menu entry "

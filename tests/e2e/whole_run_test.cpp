@@ -4,12 +4,6 @@
 // qvverify, tar, the archive's install.sh run as root by the real pkexec as
 // polkitd allows, dpkg and apt-get. What a case needs of the machine
 // beforehand is set up as root in the sandbox's prepare phase.
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,285 +15,18 @@
 #include <wx/utils.h>
 
 #include "build_settings.h"
-#include "demo_manifest.h"
-#include "e2e/whole_run.h"
+#include "e2e/dismissing_agent.h"
+#include "e2e/test_machine.h"
+#include "e2e/whole_run_fixture.h"
+#include "harness/case_name.h"
+#include "harness/demo_manifest.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
-#include "system/bounded_run.h"
 #include "system/child_process.h"
 
 using namespace qvtest;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The demo distribution's facts (tests/sandbox/demo/manifest.json).
-const std::string kVersion = demo::kVersion;
-const std::string kArchiveName = demo::kArchive;
-const std::string kHttpsSite = "https://" QV_HOST_SITE;
-const std::string kTestPage = kHttpsSite + demo::kRoutesTestPage;
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// Runs tests/harness/desk.py, which knows the user's machine, with
-// arguments; returns what it printed.
-std::string Desk(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/usr/bin/python3", Env("QV_SOURCE_DIR") + "/tests/harness/desk.py"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const BoundedRunResult run = RunBounded(argv, 60s, 64 * 1024, ChildErrors::WithOutput);
-  EXPECT_TRUE(run.Succeeded()) << "desk.py " << arguments.front() << ":\n" << run.output;
-  return run.output;
-}
-
-// The first line of a text, without its end.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-std::string Downloads() { return Env("HOME") + "/Downloads"; }
-// The directory of the run's downloads in the user's downloads directory,
-// or empty when there is none.
-std::string RunDir() {
-  std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::directory_iterator(Downloads(), ignored))
-    if (entry.path().filename().string().rfind("quenvar-master-", 0) == 0) return entry.path().string();
-  return "";
-}
-std::string ArchivePath() { return RunDir() + "/" + kArchiveName; }
-std::string UnpackedDir() { return RunDir() + "/" + demo::kUnpacked; }
-
-// Runs a shell command of the test's own set-up inside the sandbox.
-void Shell(const std::string& command) {
-  ASSERT_TRUE(InSandbox()) << "refusing to run " << command << " outside the sandbox";
-  const BoundedRunResult run = RunBounded({"/bin/bash", "-ec", command}, 300s, 64 * 1024, ChildErrors::WithOutput);
-  ASSERT_TRUE(run.Succeeded()) << command << "\n" << run.output;
-}
-
-std::string DemoScript(const std::string& name) { return Env("QV_SOURCE_DIR") + "/tests/sandbox/demo/" + name; }
-
-// Makes the demo distribution anew with options; what the service offers.
-void Distribution(const std::string& options) {
-  Shell(DemoScript("make_distribution.sh") + " \"$QV_DEMO_FILES\" \"$QV_SERVICE_ROUTES\" " + options);
-}
-
-// Installs a demo browser package as if the user had before the run; the
-// version differs from the offered one when given.
-void BrowserInstalledBefore(const std::string& option, const char* package) {
-  Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
-  Shell("dpkg -i \"$TMPDIR\"/before/" + std::string(package) + "_*.deb");
-}
-
-// Installs Quenvar CSP with the archive's own install.sh before the run.
-void CspInstalledBefore(const std::string& option) {
-  Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
-  Shell("cd \"$TMPDIR/before\" && tar xzf qvcsp-*.tgz && qvcsp-*-linux-amd64/install.sh --yes kc1");
-}
-
-// Answers one of the wizard's addresses as the service's route says.
-void Route(const std::string& path, const std::string& route) {
-  Desk({"route", Env("QV_SERVICE_ROUTES"), path, route});
-}
-
-// The genuine archive lies in the user's downloads from an earlier run; the
-// service now sends a damaged one under another name, with the same
-// verification command.
-void StaleArchiveBesideADamagedOne() {
-  Shell("cp \"$QV_DEMO_FILES/" + kArchiveName + "\" \"/home/$QV_USER/Downloads/\"");
-  Distribution("--damage");
-  Shell("mv \"$QV_DEMO_FILES/" + kArchiveName + "\" \"$QV_DEMO_FILES/qvcsp-latest.tgz\"");
-  Desk({"route-query", Env("QV_SERVICE_ROUTES"), demo::kRoutesLink, "link",
-        kHttpsSite + demo::kRoutesDemo + "qvcsp-latest.tgz"});
-}
-
-// A file behind the address that arrives slowly, under a name of its own.
-std::string SlowFile(const std::string& name) {
-  return R"({"path": ")" + std::string(demo::kRoutesFiles) +
-         R"(", "query": {"size": "50000000", "delay": "0.05", "disposition": "attachment; filename=\")" + name +
-         R"(\""}})";
-}
-
-const char* const kCspLink = demo::kRoutesLink;
-
-// The installed utility, answering as told.
-void InstalledVerifier(const std::string& body) {
-  WriteFile("/opt/qvcsp/bin/amd64/qvverify", "#!/bin/sh\n" + body + "\n", true);
-}
-
-std::string PackageVersion(const std::string& package) { return FirstLine(Desk({"package-version", package})); }
-
-// The files in the downloads directory, those of the run's directory as
-// "run/NAME".
-std::vector<std::string> DownloadedFiles() {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Downloads(), ignored)) {
-    if (entry.is_directory()) continue;
-    const std::string relative = fs::relative(entry.path(), Downloads()).string();
-    names.push_back(relative.rfind("quenvar-master-", 0) == 0 ? "run" + relative.substr(relative.find('/')) : relative);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Visits() { return ReadFile(demo::kBrowserLog); }
-
-// What a demo browser records when it opens the plug-in test page.
-std::string Visit(const char* executable, const std::string& version) {
-  return std::string(executable) + " " + version + " opened " + kTestPage + ": " + demo::kTestPageTitle + "\n";
-}
-
-// What pkexec ran as root, by its own account in the system log: one
-// command line a line.
-std::string RootCommands() { return Desk({"root-commands"}); }
-
-// polkit's answer to the user's pkexec: a rule's result for the command
-// lines that contain `command`, and `otherwise` for the rest.
-void PolkitAnswers(const std::string& command, const std::string& result, const std::string& otherwise = "YES") {
-  Desk({"polkit-rules", "/", Env("QV_USER"), command, result, otherwise});
-}
-
-// The sandbox's /tmp as full as it gets: nothing more can be made there, by
-// root either; what it holds stays.
-void FullTmp() { Shell("mount -o remount,nr_inodes=$(df --output=iused /tmp | tail -n 1 | tr -d ' ') /tmp"); }
-
-// A polkit agent for this process whose user dismisses each prompt; the
-// prompts it saw are recorded in the scratch file "agent.log".
-class DismissingAgent {
- public:
-  // desk.py starts it, waits until it has registered and leaves it running.
-  DismissingAgent() {
-    const std::string pid = FirstLine(Desk({"start-agent", std::to_string(getpid()), Record()}));
-    pid_ = pid.empty() ? 0 : std::stoi(pid);
-    EXPECT_GT(pid_, 0) << "no agent started";
-  }
-  ~DismissingAgent() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    // Not this process's child: gone once the sandbox's first process has
-    // reaped it.
-    EXPECT_TRUE(WaitFor("the polkit agent to end", [&] { return kill(pid_, 0) != 0; }, 10s));
-  }
-  static std::string Record() { return Env("HOME") + "/agent.log"; }
-
- private:
-  pid_t pid_ = 0;
-};
-
-// Every fragment appears in the log, in this order.
-void ExpectLogInOrder(const std::string& log, const std::vector<std::string>& fragments) {
-  size_t at = 0;
-  for (const std::string& fragment : fragments) {
-    const size_t found = log.find(fragment, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << fragment << "\nin the log:\n" << log;
-    at = found + fragment.size();
-  }
-}
-
-class WholeRunTest : public ::testing::Test {
- protected:
-  // What the machine holds before the run. The sandbox runs each test first
-  // as root to set it up, then as the user for the run itself.
-  virtual std::function<void()> Preparation() const { return {}; }
-
-  void SetUp() override {
-    if (Env("QV_SANDBOX_PHASE") != "prepare") return;
-    if (const std::function<void()> prepare = Preparation()) prepare();
-    GTEST_SKIP() << "the machine is prepared";
-  }
-
-  void TearDown() override {
-    run.reset();
-    // As the wizard's exit does: commands still running are waited for.
-    ChildProcess::WaitForAbandoned();
-  }
-
-  // Starts the wizard, then a run with a browser choice; each stage the run
-  // enters is photographed.
-  void StartRun(BrowserOption browser) {
-    RemoveOldShots();
-    run = std::make_unique<WholeRun>();
-    Shot("start");
-    run->Start("Ivan Petrov", "ivan@example.org", browser);
-  }
-
-  // Runs to the end, confirming the partial integrity check when asked.
-  void RunToEnd() {
-    for (;;) {
-      ASSERT_TRUE(run->WaitUntilSettled([this](Stage stage) { Shot(StageName(stage)); }));
-      if (!run->AwaitsConfirmation()) break;
-      Shot("confirmation");
-      run->Confirm();
-    }
-    Shot("end");
-  }
-
-  // Waits until the run is in a stage (and its download under way).
-  void RunUntil(Stage stage) {
-    ASSERT_TRUE(WaitFor(
-        "the stage to close in",
-        [&] {
-          const bool downloading = stage == Stage::CspDownload || stage == Stage::BrowserDownload;
-          return run->Controller().GetCurrentStage() == stage &&
-                 (!downloading || run->Window().ProgressBar()->GetValue() > 0);
-        },
-        60s))
-        << "stage " << static_cast<int>(run->Controller().GetCurrentStage());
-  }
-
-  // The pictures of this test are named after it: "e2e-TEST-N-MOMENT".
-  static std::string ShotPrefix() {
-    std::string name = std::string("e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
-    std::replace(name.begin(), name.end(), '/', '-');
-    return name;
-  }
-
-  void Shot(const std::string& moment) { run->Screenshot(ShotPrefix() + std::to_string(++shots) + "-" + moment); }
-
-  // Pictures of an earlier run of this test would mix with this one's.
-  static void RemoveOldShots() {
-    const std::string directory = Env("QV_ARTIFACTS_DIR");
-    if (directory.empty() || !fs::exists(directory)) return;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-      if (entry.path().filename().string().rfind(ShotPrefix(), 0) == 0) fs::remove(entry.path());
-    }
-  }
-
-  static std::string StageName(Stage stage) {
-    static const char* const names[] = {"initial",         "csp-download",    "integrity-check", "csp-install",
-                                        "browser-download", "browser-install", "plugin-test"};
-    return names[static_cast<int>(stage)];
-  }
-
-  // Prepares the machine, runs with a browser choice to the end and checks
-  // the log and the stage indicators; returns the log.
-  std::string RunAndExpect(BrowserOption browser, const std::vector<std::string>& fragments,
-                           const Rows& rows) {
-    StartRun(browser);
-    RunToEnd();
-    if (HasFatalFailure()) return "";
-    const std::string log = run->Window().ColouredLog();
-    ExpectLogInOrder(log, fragments);
-    EXPECT_EQ(run->Window().RowStates(), rows) << log;
-    return log;
-  }
-
-  void ExpectCspInstalled() {
-    for (const char* package : demo::kCspPackages) EXPECT_EQ(PackageVersion(package), kVersion) << package;
-    EXPECT_EQ(ReadFile(demo::kReleaseFile), "Quenvar CSP " + kVersion + "\n");
-  }
-
-  std::unique_ptr<WholeRun> run;
-  int shots = 0;
-};
-
-// A whole run of a table's case, whose `prepare` sets the machine up.
-template <class Case>
-class CaseRunTest : public WholeRunTest, public ::testing::WithParamInterface<Case> {
- protected:
-  std::function<void()> Preparation() const override { return this->GetParam().prepare; }
-};
 
 // ---------------------------------------------------------------- runs that end well
 
@@ -386,7 +113,7 @@ const CompleteCase kCompleteRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, CompleteRunTest, ::testing::ValuesIn(kCompleteRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A run on a machine with this Quenvar CSP already installed: its own
 // qvverify passes the archive, and its install.sh declines.
@@ -522,7 +249,7 @@ const FailureCase kFailedRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Another of the user's programs adds to the archive while the user reads
 // the confirmation: what would be unpacked is no longer what was checked.
@@ -598,6 +325,6 @@ const CloseCase kClosedRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ClosedRunTest, ::testing::ValuesIn(kClosedRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

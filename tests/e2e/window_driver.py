@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from desk import wait_for  # noqa: E402  (found through the path above)
+from machine import wait_for  # noqa: E402  (found through the path above)
 
 DESKTOP_ENTRY = "/usr/share/applications/ru.quenvar.QuenvarMaster.desktop"
 CONFIRM = "I have verified downloaded distribution integrity"
@@ -27,8 +27,20 @@ KEYBOARD_ORDER = [
 ]
 ALSO_SHOWN = [("radio button", "Nothing"), ("radio button", "Falkett"), ("list", "Installation steps"),
               ("progress bar", "Progress"), ("text", "Messages")]
-STAGE_ROWS = ["Download Quenvar CSP", "Integrity check", "Quenvar CSP + CAdES installation", "Download browser",
-              "Install browser", "CAdES plug-in test"]
+# The window's own header, whose catalog keys name the stage rows and a
+# row's states: the accessibility bus shows a row as "label: state".
+VOCABULARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", "window_vocabulary.h")
+
+
+def catalog_keys(array):
+    """The catalog keys of one of the header's arrays, in order."""
+    with open(VOCABULARY, encoding="utf-8") as header:
+        block = re.search(r"\b%s\b.*?;" % array, header.read(), re.S).group(0)
+    return re.findall(r'wxTRANSLATE\("([^"]*)"\)', block)
+
+
+STAGE_ROWS = catalog_keys("kStageRows")
+WAITING, IN_PROGRESS, SUCCEEDED, FAILED = catalog_keys("kStateWords")
 
 # Roles by the names that Debian 11's and 12's accessibility bus gives them:
 # at-spi2-core 2.53 and later (Debian 13's) call the push button "button".

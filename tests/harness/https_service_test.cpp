@@ -46,7 +46,8 @@ TEST(HttpsServiceTest, MakersHostReachesTheServiceWithVerifiedCertificate) {
     EXPECT_EQ(result.state, wxWebRequest::State_Completed) << host << ": " << result.error;
     EXPECT_EQ(result.status, 200) << host;
     EXPECT_EQ(result.body, "ok\n") << host;
-    EXPECT_NE(ServiceRecords().back().find(std::string("\"host\": \"") + host), std::string::npos) << host;
+    const std::string recorded = ServiceRecords().back().at("host");
+    EXPECT_EQ(recorded.rfind(host, 0), 0u) << host << " recorded as " << recorded;
   }
 }
 

@@ -48,11 +48,16 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-std::vector<std::string> ServiceRecords() {
+std::vector<nlohmann::json> ServiceRecords() {
   std::ifstream log(std::getenv("QV_SERVICE_LOG"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
-  return lines;
+  std::vector<nlohmann::json> records;
+  for (std::string line; std::getline(log, line);) records.push_back(nlohmann::json::parse(line));
+  return records;
+}
+
+FormFields RecordedForm(const nlohmann::json& record) {
+  const nlohmann::json& form = record.at("form");
+  return form.is_null() ? FormFields() : form.get<FormFields>();
 }
 
 std::string ScratchPath(const std::string& name) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace qvtest {
 
@@ -11,8 +14,13 @@ void WriteFile(const std::string& path, const std::string& content, bool executa
 void RemoveFile(const std::string& path);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
-// The local service's record of requests, one JSON object a line, oldest first.
-std::vector<std::string> ServiceRecords();
+// The local service's record of requests, oldest first: each request's
+// peer, method, host, path, headers, body, form fields (as name and value
+// pairs) and offered TLS suites.
+std::vector<nlohmann::json> ServiceRecords();
+// A recorded request's form fields, in their order.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+FormFields RecordedForm(const nlohmann::json& record);
 // The sandbox's scratch directory.
 std::string ScratchPath(const std::string& name);
 // The names of the processes in the sandbox other than its services and

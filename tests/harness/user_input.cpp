@@ -72,8 +72,7 @@ std::string SaveScreenshot(wxTopLevelWindow* window, const std::string& name) {
     GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
     target = wxString::Format("0x%lx", static_cast<unsigned long>(GDK_WINDOW_XID(gdkWindow)));
   }
-  const BoundedRunResult shot = RunBounded({"import", "-window", target.utf8_string(), path.utf8_string()}, 30s,
-                                           4096, ChildErrors::WithOutput);
+  const ChildResult shot = RunBounded({"import", "-window", target, path}, 30s, 4096, ChildErrors::WithOutput);
   if (!shot.Succeeded()) fprintf(stderr, "no screenshot %s: %s\n", path.utf8_str().data(), shot.output.c_str());
   return path.utf8_string();
 }

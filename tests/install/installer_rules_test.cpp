@@ -61,7 +61,7 @@ const ReleaseCase kReleaseLines[] = {
     {"Quenvar CSP 5.0.1.", "5.0.1"},
     {"Quenvar CSP 5.0.1.7", "5.0.7"},
     {"Quenvar CSP 5.0", "5.0.0"},
-    {"5.0.13000", "5.0.13000"},
+    {"5.0.12500", "5.0.12500"},
     {"Quenvar CSP 5\\.0.1.2", "5.0.1.2"},
     {"Quenvar CSP 5.0.1 ", ""},
     {"", ""},
@@ -83,7 +83,7 @@ TEST(InstalledCspTest, ReadsTheFirstLineOfTheReleaseFile) {
   EXPECT_EQ(installer.GetInstalledCspVersion(), "");
   WriteFile("/etc/opt/qvcsp/release", "");
   EXPECT_EQ(installer.GetInstalledCspVersion(), "");
-  WriteFile("/etc/opt/qvcsp/release", "Quenvar CSP 5.0.13000.1\nbuild 42\n");
+  WriteFile("/etc/opt/qvcsp/release", "Quenvar CSP 5.0.12500.1\nbuild 42\n");
   EXPECT_EQ(installer.GetInstalledCspVersion(), "5.0.1");
   RemoveFile("/etc/opt/qvcsp/release");
 }

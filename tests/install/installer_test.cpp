@@ -24,16 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kPackages[] =
-    "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
-    "qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin";
+// The installer's own list of the packages, as its command line shows it.
+const std::string kPackages = wxJoin(Installer::CspPackages(), ' ', '\0').utf8_string();
 
 const std::string kSucceeded = "InstallationFinished(Succeeded)";
 const std::string kFailed = "InstallationFinished(Failed)";
 
 std::string Scratch(const std::string& name) { return ScratchPath("installer/" + name); }
 
-bool RunSync(const std::vector<std::string>& argv) { return RunBounded(argv, 60s, 4096).Succeeded(); }
+bool RunSync(const ChildCommand& command) { return RunBounded(command, 60s, 4096).Succeeded(); }
 
 class InstallerTest : public ControllerFixture {
  protected:
@@ -68,9 +67,10 @@ class InstallerTest : public ControllerFixture {
               "#!/bin/bash\necho ran > '" + Scratch("script-ran") + "'\n" + body + "\n", true);
     WriteFile(Scratch("src/" + topDir + "/qvcsp-base.deb"), "package");
     WriteFile(Scratch("dl/.keep"), "");
-    std::vector<std::string> tar = {"/bin/tar", "czf", Scratch("dl/" + archiveName), "-C", Scratch("src")};
+    ChildCommand tar{"/bin/tar", "czf", wxString::FromUTF8(Scratch("dl/" + archiveName)), "-C",
+                     wxString::FromUTF8(Scratch("src"))};
     for (const fs::directory_entry& member : fs::directory_iterator(Scratch("src")))
-      tar.push_back(member.path().filename().string());
+      tar.Add(wxString::FromUTF8(member.path().filename().string()));
     EXPECT_TRUE(RunSync(tar));
     RemoveFile(Scratch("src"));
     return Scratch("dl/" + archiveName);

@@ -49,11 +49,11 @@ share_with_system() {
 
 # write_polkit_rules: this user may run programs as root without a
 # password, as an administrator who has just authenticated; the rules are
-# written in the form the system's polkit reads (tests/harness/desk.py).
+# written in the form the system's polkit reads (tests/harness/machine.py).
 # QV_POLKIT_RULES names the file as the session's commands see it.
 write_polkit_rules() {
   local written
-  written=$(/usr/bin/python3 "$project/tests/harness/desk.py" polkit-rules "${sys:-/}" "$QV_USER")
+  written=$(/usr/bin/python3 "$project/tests/harness/machine.py" polkit-rules "${sys:-/}" "$QV_USER")
   export QV_POLKIT_RULES=${written#"$sys"}
 }
 

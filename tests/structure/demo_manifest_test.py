@@ -21,21 +21,11 @@ import demo_manifest  # noqa: E402  (found through the path above)
 
 # Places that hold some of these texts for reasons of their own, not as the
 # demo's facts: the wizard itself (the packages it asks the archive's
-# install.sh for, which the demo has to match: the whole runs check that),
-# the fuzzers' recorded inputs, and unit tests that take the same texts as
-# sample data without the demo.
+# install.sh for, which the demo has to match: the whole runs check that)
+# and the fuzzers' recorded inputs.
 OWN_REASONS = (
     "src/",
     "tests/fuzz/corpus/",
-    "tests/core/controller_fixture.cpp",
-    "tests/core/controller_test.cpp",
-    "tests/core/master_model_test.cpp",
-    "tests/core/model_steps_test.cpp",
-    "tests/download/downloader_test.cpp",
-    "tests/install/installer_rules_test.cpp",
-    "tests/install/installer_test.cpp",
-    "tests/ui/main_window_test.cpp",
-    "tests/ui/screenshots_test.cpp",
 )
 
 

@@ -36,7 +36,7 @@ CASES = [
     ("system/system_info.cpp", '#include <ui/master_view_wx.h>', "system may not depend on ui"),
     ("install/installer_base.h", '#include <core/master_model.h>', "forward declaration only"),
     # What the rules allow.
-    ("verify/integrity_verifier.cpp", '#include "system/spawn_process.h"', None),
+    ("verify/integrity_verifier.cpp", '#include "system/detached_launch.h"', None),
     ("install/installer_linux.cpp", '#include "core/master_enums.h"', None),
     ("core/master_model.cpp", '#include "ui/master_view_wx.h"', None),
     ("ui/progress_panel.h", '#include "core/master_enums.h"', None),

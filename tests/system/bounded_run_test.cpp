@@ -1,7 +1,8 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@ class BoundedRunTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(BoundedRunTest, KeepsTheEndOfTheOutputAndTheOutcome) {
   const RunCase& c = GetParam();
-  const BoundedRunResult run = RunBounded({"/bin/sh", "-c", c.script}, 2s, c.keep, c.errors);
+  const ChildResult run = RunBounded({"/bin/sh", "-c", c.script}, 2s, c.keep, c.errors);
   EXPECT_TRUE(run.started);
   EXPECT_EQ(run.exited, c.exited);
   if (c.exited) {
-    EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode);
+    EXPECT_EQ(run.exitCode, c.exitCode);
   }
   EXPECT_EQ(run.output, c.output);
 }
@@ -43,6 +44,7 @@ const RunCase kRuns[] = {
     {"OnlyTheEndIsKept", "seq 1 100000", ChildErrors::Discard, 9, true, 0, "9\n100000\n"},
     // A question is answered by the end of input, not by waiting.
     {"InputIsClosed", "read -r answer; echo \"[$answer] $?\"", ChildErrors::Discard, 100, true, 0, "[] 1\n"},
+    {"EndedBySignal", "echo before; kill -TERM $$", ChildErrors::Discard, 100, true, -SIGTERM, "before\n"},
     {"HungIsStopped", "echo started; sleep 600", ChildErrors::Discard, 100, false, 0, "started\n"},
     {"HelperKeepingTheOutputIsStoppedToo", "echo started; (sleep 600) & exit 0", ChildErrors::Discard, 100, false,
      0, "started\n"},
@@ -53,16 +55,31 @@ INSTANTIATE_TEST_SUITE_P(Children, BoundedRunTest, ::testing::ValuesIn(kRuns),
                          CaseName());
 
 TEST(BoundedRunStartTest, MissingProgramIsNotStarted) {
-  const BoundedRunResult run = RunBounded({"/nonexistent/program"}, 2s, 100);
+  const ChildResult run = RunBounded({"/nonexistent/program"}, 2s, 100);
   EXPECT_FALSE(run.started);
   EXPECT_FALSE(run.Succeeded());
   EXPECT_FALSE(RunBounded({}, 2s, 100).started);
 }
 
 TEST(BoundedRunStartTest, ProgramIsLookedUpInPathAndArgumentsArriveAsTheyAre) {
-  const BoundedRunResult run = RunBounded({"printf", "[%s]", "a b", "$HOME", "'; echo x"}, 2s, 100);
+  const ChildResult run = RunBounded({"printf", "[%s]", "a b", "$HOME", "'; echo x"}, 2s, 100);
   EXPECT_TRUE(run.Succeeded());
   EXPECT_EQ(run.output, "[a b][$HOME]['; echo x]");
+}
+
+TEST(BoundedRunStartTest, WorkingDirectoryAndEnvironmentAreTheCommands) {
+  setenv("QV_KEPT", "kept", 1);
+  setenv("QV_REMOVED", "there", 1);
+  const ChildResult run =
+      RunBounded(ChildCommand{"/bin/sh", "-c", "pwd; echo \"$QV_KEPT|$QV_ADDED|${QV_REMOVED-unset}\""}
+                     .In("/proc")
+                     .Set("QV_ADDED", "a b")
+                     .Unset("QV_REMOVED"),
+                 2s, 100);
+  unsetenv("QV_KEPT");
+  unsetenv("QV_REMOVED");
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.output, "/proc\nkept|a b|unset\n");
 }
 
 // The toolkit opens its pipes without close-on-exec; a probe must not hold
@@ -72,7 +89,7 @@ TEST(BoundedRunStartTest, TheChildHoldsNoneOfTheCallersDescriptors) {
   ASSERT_EQ(pipe(inherited.data()), 0);
   char target[64] = {};
   ASSERT_GT(readlink(("/proc/self/fd/" + std::to_string(inherited[0])).c_str(), target, sizeof target - 1), 0);
-  const BoundedRunResult run = RunBounded({"/bin/sh", "-c", "ls -l /proc/self/fd/"}, 2s, 65536);
+  const ChildResult run = RunBounded({"/bin/sh", "-c", "ls -l /proc/self/fd/"}, 2s, 65536);
   close(inherited[0]);
   close(inherited[1]);
   ASSERT_TRUE(run.Succeeded());

@@ -193,18 +193,18 @@ const SysInfoCase kSysInfo[] = {
      "[P]Installed cryptographic service providers: [R]not found\n"
      "[P]Installed browsers with support of GOST-TLS: [G]Yandex Browser[P], [G]Falkett\n",
      false},
-    {"CspAndYandex", "5.0.13000", true, false,
-     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.13000\n"
+    {"CspAndYandex", "5.0.12500", true, false,
+     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.12500\n"
      "[P]Installed browsers with support of GOST-TLS: [G]Yandex Browser\n"
      "Necessary components are already installed!\n",
      true},
-    {"CspAndFalkett", "5.0.13000", false, true,
-     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.13000\n"
+    {"CspAndFalkett", "5.0.12500", false, true,
+     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.12500\n"
      "[P]Installed browsers with support of GOST-TLS: [G]Falkett\n"
      "Necessary components are already installed!\n",
      true},
-    {"CspWithoutBrowser", "5.0.13000", false, false,
-     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.13000\n"
+    {"CspWithoutBrowser", "5.0.12500", false, false,
+     "[P]Installed cryptographic service providers: [G]Quenvar CSP 5.0.12500\n"
      "[P]Installed browsers with support of GOST-TLS: [R]not found\n",
      false},
 };

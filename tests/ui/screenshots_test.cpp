@@ -9,6 +9,7 @@
 #include "harness/layout_checks.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
+#include "install/installer_linux.h"
 #include "ui/master_view_wx.h"
 #include "ui/qv_details_dialog.h"
 
@@ -44,11 +45,10 @@ TEST_F(ScreenshotTest, FailedInstallationWithDetails) {
   Create();
   StartRun(BrowserOption::Yandex);
   const std::string log =
-      "Current command:\ntar xf /root/Downloads/qvcsp-5.0.13000-linux-amd64.tgz\nOutput:\n"
-      "Current command:\npkexec /root/Downloads/qvcsp-5.0.13000-linux-amd64/install.sh --yes kc1 "
-      "qvcsp-rdr-gui-gtk qvcsp-qvtools-gtk lsb-qvcsp-ca-certs qvcsp-rdr-pcsc qvcsp-rdr-esmart qvcsp-rdr-rutoken "
-      "qvcsp-rdr-jacarta qvcsp-pki-cades qvcsp-pki-plugin\nOutput:\n"
-      "Error executing command as another user: Request dismissed\n";
+      "Current command:\ntar xf /root/Downloads/qvcsp-5.0.12500-linux-amd64.tgz\nOutput:\n"
+      "Current command:\npkexec /root/Downloads/qvcsp-5.0.12500-linux-amd64/install.sh --yes kc1 " +
+      wxJoin(Installer::CspPackages(), ' ', '\0').utf8_string() +
+      "\nOutput:\nError executing command as another user: Request dismissed\n";
   Then({AtCspInstall(), Installed(InstallStatus::Failed, log)})(*this);
   ExpectNothingClipped(Frame());
   SaveScreenshot(Frame(), Shot("window-installation-failed"));

@@ -165,16 +165,12 @@ class DetailsHandOnTest : public WidgetsTest {
 // selection and must keep answering, so the reader runs beside the event
 // loop.
 std::string ClipboardText() {
-  // Handling the end keeps the process object alive for the test to read.
-  wxEvtHandler parent;
-  parent.Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) {});
-  OwnedChild reader(&parent);
-  wxArrayString argv;
-  for (const char* word : {"xclip", "-selection", "clipboard", "-o"}) argv.Add(word);
-  if (reader.Renew().Start(argv, wxString(), wxEXEC_ASYNC) <= 0) return "(xclip did not start)";
+  // Nobody is told of its end: the test waits for it and reads the result.
+  OwnedChild reader(nullptr);
+  if (!reader.Renew().Start({"xclip", "-selection", "clipboard", "-o"})) return "(xclip did not start)";
   EXPECT_TRUE(WaitFor(
       "xclip to read the clipboard", [&] { return !reader.IsRunning(); }, 10s));
-  return reader.Get()->GetOutputText().utf8_string();
+  return reader.Get()->Result().OutputText().utf8_string();
 }
 
 TEST_F(DetailsHandOnTest, CopyPutsTheWholeTextOnTheClipboard) {

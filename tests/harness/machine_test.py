@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""desk.py's command line as the sandbox and the whole runs call it: the
+"""machine.py's command line as the sandbox and the whole runs call it: the
 polkit rules in each form, the refusals, the routes file's edits and the
 reading of pkexec's record."""
 import json
@@ -9,11 +9,11 @@ import sys
 import tempfile
 import unittest
 
-DESK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "desk.py")
+MACHINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "machine.py")
 
 
-def desk(*args):
-    return subprocess.run([sys.executable, DESK, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+def machine(*args):
+    return subprocess.run([sys.executable, MACHINE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           universal_newlines=True)
 
 
@@ -47,23 +47,23 @@ class PolkitRulesTest(unittest.TestCase):
         ]
         for args, said in cases:
             with self.subTest(args=args):
-                path, text = self.written(desk("polkit-rules", self.root, "anna", *args))
+                path, text = self.written(machine("polkit-rules", self.root, "anna", *args))
                 self.assertEqual(path, os.path.join(self.root, "etc/polkit-1/rules.d/50-qvsandbox.rules"))
                 for line in said:
                     self.assertIn(line, text)
                 self.assertEqual("command_line" in text, bool(args and args[0]), text)
 
     def test_pkla_where_the_system_has_no_rules_directory(self):
-        path, text = self.written(desk("polkit-rules", self.root, "anna"))
+        path, text = self.written(machine("polkit-rules", self.root, "anna"))
         self.assertEqual(path, os.path.join(self.root, "etc/polkit-1/localauthority/50-local.d/50-qvsandbox.pkla"))
         self.assertEqual(text, "[Quenvar Master sandbox]\nIdentity=unix-user:anna\n"
                                "Action=org.freedesktop.policykit.exec\n"
                                "ResultAny=yes\nResultInactive=yes\nResultActive=yes\n")
-        _, text = self.written(desk("polkit-rules", self.root, "anna", "", "NO"))
+        _, text = self.written(machine("polkit-rules", self.root, "anna", "", "NO"))
         self.assertIn("ResultAny=no\nResultInactive=no\nResultActive=no\n", text)
 
     def test_pkla_cannot_tell_commands_apart(self):
-        run = desk("polkit-rules", self.root, "anna", "install.sh", "NO")
+        run = machine("polkit-rules", self.root, "anna", "install.sh", "NO")
         self.assertEqual(run.returncode, 2)
         self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
         self.assertIn(".pkla", run.stderr)
@@ -71,7 +71,7 @@ class PolkitRulesTest(unittest.TestCase):
 
     def test_an_unknown_result_is_refused(self):
         self.with_rules_d()
-        run = desk("polkit-rules", self.root, "anna", "install.sh", "MAYBE")
+        run = machine("polkit-rules", self.root, "anna", "install.sh", "MAYBE")
         self.assertEqual(run.returncode, 2)
         self.assertIn("MAYBE", run.stderr)
 
@@ -89,21 +89,21 @@ class RoutesTest(unittest.TestCase):
             return json.load(source)
 
     def test_route_sets_one_answer_and_keeps_the_others(self):
-        self.assertEqual(desk("route", self.routes, "/b", '{"path": "/nowhere"}').returncode, 0)
+        self.assertEqual(machine("route", self.routes, "/b", '{"path": "/nowhere"}').returncode, 0)
         self.assertEqual(self.read(), {"/a": {"query": {"version": "1", "link": "https://x/demo/one.tgz"}},
                                        "/b": {"path": "/nowhere"}})
 
     def test_route_query_changes_one_field(self):
-        self.assertEqual(desk("route-query", self.routes, "/a", "link", "https://x/demo/two.tgz").returncode, 0)
+        self.assertEqual(machine("route-query", self.routes, "/a", "link", "https://x/demo/two.tgz").returncode, 0)
         self.assertEqual(self.read(), {"/a": {"query": {"version": "1", "link": "https://x/demo/two.tgz"}}})
 
     def test_a_route_that_is_not_there_is_refused(self):
-        run = desk("route-query", self.routes, "/c", "link", "x")
+        run = machine("route-query", self.routes, "/c", "link", "x")
         self.assertEqual(run.returncode, 2)
         self.assertIn("/c", run.stderr)
 
     def test_an_answer_that_is_not_json_is_refused(self):
-        self.assertEqual(desk("route", self.routes, "/b", "{path").returncode, 2)
+        self.assertEqual(machine("route", self.routes, "/b", "{path").returncode, 2)
 
 
 class RootCommandsTest(unittest.TestCase):
@@ -116,7 +116,7 @@ class RootCommandsTest(unittest.TestCase):
                       "<86>Dec 16 20:00:03 pkexec[44]: anna: Executing command [USER=root] "
                       "[COMMAND=/usr/bin/apt-get install -y ./b.deb]\n")
         self.addCleanup(os.remove, log.name)
-        run = desk("root-commands", log.name)
+        run = machine("root-commands", log.name)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, "/home/anna/x/install.sh --yes kc1\n/usr/bin/apt-get install -y ./b.deb\n")
 
@@ -125,7 +125,7 @@ class UsageTest(unittest.TestCase):
     def test_a_wrong_call_says_how(self):
         for args in ([], ["polkit-rules", "/"], ["no-such-thing"]):
             with self.subTest(args=args):
-                run = desk(*args)
+                run = machine(*args)
                 self.assertEqual(run.returncode, 2)
                 self.assertIn("polkit-rules SYSTEM_ROOT USER", run.stderr)
 

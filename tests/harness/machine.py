@@ -2,7 +2,7 @@
 """What the tests need of the sandboxed user's machine, for the Python
 driver and, through its command line, the C++ whole runs and the sandbox:
 
-    desk.py polkit-rules SYSTEM_ROOT USER [COMMAND RESULT [OTHERWISE]]
+    machine.py polkit-rules SYSTEM_ROOT USER [COMMAND RESULT [OTHERWISE]]
         writes polkit's rules for pkexec in the form SYSTEM_ROOT's polkit
         reads and prints the file's path: JavaScript rules where
         SYSTEM_ROOT/etc/polkit-1/rules.d exists, else a .pkla file
@@ -10,15 +10,15 @@ driver and, through its command line, the C++ whole runs and the sandbox:
         password. With COMMAND: RESULT (YES, NO, AUTH_ADMIN, ...) for the
         command lines containing COMMAND, OTHERWISE (YES) for the rest; a
         .pkla file cannot tell commands apart, so there COMMAND must be "".
-    desk.py route ROUTES PATH ANSWER        the service answers PATH as the
+    machine.py route ROUTES PATH ANSWER        the service answers PATH as the
                                             JSON ANSWER says
-    desk.py route-query ROUTES PATH KEY VALUE   one query field of PATH's
+    machine.py route-query ROUTES PATH KEY VALUE   one query field of PATH's
                                                 answer, the rest kept
-    desk.py package-version NAME            the installed version, or an
+    machine.py package-version NAME            the installed version, or an
                                             empty line
-    desk.py root-commands [SYSLOG]          what pkexec ran as root, a line
+    machine.py root-commands [SYSLOG]          what pkexec ran as root, a line
                                             each (SYSLOG: $QV_SYSLOG)
-    desk.py start-agent PID RECORD          a polkit agent for PID that
+    machine.py start-agent PID RECORD          a polkit agent for PID that
                                             dismisses each prompt, left
                                             running; prints its pid
 
@@ -209,7 +209,7 @@ def main(argv):
             print(usage, file=sys.stderr)
             return 2
     except (Refused, ValueError) as refusal:
-        print(f"desk.py {verb}: {refusal}", file=sys.stderr)
+        print(f"machine.py {verb}: {refusal}", file=sys.stderr)
         return 2
     return 0
 
