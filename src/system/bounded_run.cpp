@@ -62,7 +62,11 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int* status) {
   return true;
 }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+// The same reading as the toolkit's for an asynchronous child, so that a
+// code means the same whichever way the child ran.
+int ExitCode(int status) {
+  return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -WTERMSIG(status);
+}
 
 }  // namespace
 

@@ -10,7 +10,9 @@ struct ChildResult {
   // only its end).
   bool outputComplete = false;
   // The child ended (before the deadline, for a bounded run), with this
-  // exit code, or minus the signal's number when a signal ended it.
+  // exit code read as a signed byte, as the toolkit reads it for an
+  // asynchronous child (exit(255) gives -1), or minus the signal's number
+  // when a signal ended it.
   bool exited = false;
   int exitCode = -1;
   // What the child wrote, as bytes.

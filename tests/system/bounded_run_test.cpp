@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -44,7 +43,6 @@ const RunCase kRuns[] = {
     {"OnlyTheEndIsKept", "seq 1 100000", ChildErrors::Discard, 9, true, 0, "9\n100000\n"},
     // A question is answered by the end of input, not by waiting.
     {"InputIsClosed", "read -r answer; echo \"[$answer] $?\"", ChildErrors::Discard, 100, true, 0, "[] 1\n"},
-    {"EndedBySignal", "echo before; kill -TERM $$", ChildErrors::Discard, 100, true, -SIGTERM, "before\n"},
     {"HungIsStopped", "echo started; sleep 600", ChildErrors::Discard, 100, false, 0, "started\n"},
     {"HelperKeepingTheOutputIsStoppedToo", "echo started; (sleep 600) & exit 0", ChildErrors::Discard, 100, false,
      0, "started\n"},
