@@ -131,7 +131,7 @@ build_wx() {
   prefix_is_good "$prefix" || { log "the built wx has no libcurl web requests"; return 1; }
 }
 
-# The sandbox's desk has the real pkexec and polkitd, installed by apt into
+# The sandbox's system has the real pkexec and polkitd, installed by apt into
 # overlays over /etc, /usr and /var whose upper directories become a layer
 # that every sandbox stacks under its own overlays; the machine itself never
 # gets them. The layer is made of the polkit packages that the machine
