@@ -12,9 +12,9 @@
 
 #include "core/master_model.h"
 #include "install/browser_version_probe.h"
+#include "system/child_command.h"
 #include "system/child_process.h"
 #include "system/diagnostics.h"
-#include "system/child_command.h"
 #include "system/system_info.h"
 
 namespace {

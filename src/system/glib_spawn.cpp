@@ -9,7 +9,9 @@ GPid SpawnThroughGlib(const ChildCommand& command, GSpawnFlags flags, GSpawnChil
                       int* output) {
   if (command.Words().empty()) return 0;
   std::vector<std::string> words = command.WordBytes();
-  std::vector<std::string> environment = command.EnvironmentBytes();
+  // The caller's environment is read only for a command that changes it.
+  std::vector<std::string> environment;
+  if (command.ChangesEnvironment()) environment = command.EnvironmentBytes();
   std::vector<char*> argv = NullTerminated(words);
   std::vector<char*> envp = NullTerminated(environment);
   const std::string workingDir(command.WorkingDir().mb_str(wxConvFile));
