@@ -11,12 +11,13 @@ bench_fail() {
   exit 1
 }
 
-# measure_download FILE URL DIR: one download of URL, which serves FILE, into
-# DIR with the wizard's downloader. Prints its seconds and peak KiB. The
-# stored copy must hold FILE's bytes; it is removed with its run directory.
+# measure_download FILE URL DIR [PAUSE_MS]: one download of URL, which serves
+# FILE, into DIR with the wizard's downloader (PAUSE_MS: its first pause
+# before a resume). Prints its seconds and peak KiB. The stored copy must
+# hold FILE's bytes; it is removed with its run directory.
 measure_download() {
   local out seconds peak stored run
-  out=$("${bench_bin:?}/download_benchmark" "$2" "$3") || bench_fail "the download of $2 failed"
+  out=$("${bench_bin:?}/download_benchmark" "$2" "$3" ${4:+"$4"}) || bench_fail "the download of $2 failed"
   read -r seconds peak stored <<<"$out"
   run=$(dirname "$stored")
   [[ -f $stored && $(dirname "$run") -ef $3 ]] || bench_fail "no file in a run directory of $3 in \"$out\""

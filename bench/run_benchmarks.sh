@@ -34,36 +34,14 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
 fi
 
 work=$QV_SANDBOX_STATE/bench
-mkdir -p "$work/files" "$work/nginx" "$work/downloads" "$work/other-fs"
-head -c $((16 << 20)) /dev/urandom >"$work/files/small.bin"
-head -c $((512 << 20)) /dev/urandom >"$work/files/large.bin"
+mkdir -p "$work/site/files" "$work/downloads" "$work/other-fs"
+head -c $((16 << 20)) /dev/urandom >"$work/site/files/small.bin"
+head -c $((512 << 20)) /dev/urandom >"$work/site/files/large.bin"
+# nginx on 8445, and the relay that cuts its connections on 8446.
+"$root/tests/service/range_site.sh" "$work/site"
 
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events {}
-http {
-  access_log off;
-  client_body_temp_path $work/nginx;
-  sendfile on;
-  server {
-    listen 127.0.0.1:8444 ssl;
-    server_name $QV_HOST_SITE;
-    ssl_certificate $QV_SANDBOX_STATE/pki/server.crt;
-    ssl_certificate_key $QV_SANDBOX_STATE/pki/server.key;
-    root $work/files;
-  }
-}
-CONF
-nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
-trap 'kill $nginx_pid 2>/dev/null; wait $nginx_pid 2>/dev/null || true' EXIT
-nginx_serves() { curl -sS -o /dev/null "https://$QV_HOST_SITE:8444/small.bin" 2>/dev/null; }
-qv_wait_for 30 "nginx to serve https://$QV_HOST_SITE:8444/small.bin" nginx_serves
-
-url=https://$QV_HOST_SITE:8444
+url=https://$QV_HOST_SITE:8445
+relayed=https://$QV_HOST_SITE:8446
 mib() { printf '%.1f' "$(echo "scale=3; $1 / 1048576" | bc)"; }
 secs() { printf '%.3f' "$1"; }
 # ratio A B: A / B with two decimals.
@@ -88,7 +66,7 @@ curl_rates=()
 large_peaks=()
 size=$((512 << 20))
 for _ in 1 2 3; do
-  figures=$(measure_download "$work/files/large.bin" "$url/large.bin" "$work/downloads")
+  figures=$(measure_download "$work/site/files/large.bin" "$url/large.bin" "$work/downloads")
   read -r seconds peak <<<"$figures"
   wizard_rates+=("$(echo "$size / $seconds" | bc)")
   large_peaks+=("$peak")
@@ -98,13 +76,41 @@ done
 wizard_rate=$(printf '%s\n' "${wizard_rates[@]}" | median)
 curl_rate=$(printf '%s\n' "${curl_rates[@]}" | median)
 large_peak=$(printf '%s\n' "${large_peaks[@]}" | median)
-figures=$(measure_download "$work/files/small.bin" "$url/small.bin" "$work/downloads")
+figures=$(measure_download "$work/site/files/small.bin" "$url/small.bin" "$work/downloads")
 small_peak=${figures#* }
+
+# The 512 MiB file through the relay, which resets the first three
+# connections after 100, 150 and 120 MiB: the wizard resumes at once (its
+# pauses are set to nothing, as curl's loop has none), curl is run with
+# `-C -` until the file is whole (its --retry starts over from zero);
+# medians of 3.
+cut_three() { echo "[$((100 << 20)), $((150 << 20)), $((120 << 20))]" >"$work/site/cuts.json"; }
+# curl_resumed_seconds FILE DIR: seconds of curl's loop.
+curl_resumed_seconds() {
+  local start end
+  start=$(date +%s.%N)
+  until curl -fsS -C - -o "$2/$1" "$relayed/$1" 2>/dev/null; do :; done
+  end=$(date +%s.%N)
+  cmp -s "$work/site/files/$1" "$2/$1" || bench_fail "curl's loop stored other bytes than $1"
+  rm "$2/$1"
+  echo "$end - $start" | bc
+}
+resumed_times=()
+curl_resumed_times=()
+for _ in 1 2 3; do
+  cut_three
+  figures=$(measure_download "$work/site/files/large.bin" "$relayed/large.bin" "$work/downloads" 0)
+  resumed_times+=("${figures% *}")
+  cut_three
+  curl_resumed_times+=("$(curl_resumed_seconds large.bin "$work/downloads")")
+done
+resumed_time=$(printf '%s\n' "${resumed_times[@]}" | median)
+curl_resumed_time=$(printf '%s\n' "${curl_resumed_times[@]}" | median)
 
 # The downloads directory on another file system than the temporary
 # directory's.
 mount -t tmpfs -o size=1g tmpfs "$work/other-fs"
-figures=$(measure_download "$work/files/large.bin" "$url/large.bin" "$work/other-fs")
+figures=$(measure_download "$work/site/files/large.bin" "$url/large.bin" "$work/other-fs")
 umount "$work/other-fs"
 other_rate=$(echo "$size / ${figures% *}" | bc)
 
@@ -151,6 +157,8 @@ row figure wizard reference ratio
 row --- --- --- ---
 row "512 MiB download, median of 3 (MiB/s), against \`curl -fsS -o\`" "$(mib "$wizard_rate")" \
   "$(mib "$curl_rate")" "$(ratio "$wizard_rate" "$curl_rate")"
+row "512 MiB download cut three times, median of 3 (s), against a loop of \`curl -fsS -C -\`" \
+  "$(secs "$resumed_time")" "$(secs "$curl_resumed_time")" "$(ratio "$resumed_time" "$curl_resumed_time")"
 row "peak memory, 512 MiB against 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
   "$(mib $((small_peak * 1024)))" "$(ratio "$large_peak" "$small_peak")"
 row "512 MiB into another file system than the temporary directory's (MiB/s), against the same file system" \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build dependencies and builds wxWidgets once per machine from
 # Debian's source package, into a cache prefix keyed by version and options.
-# Also prepares the polkit layer of the tests' sandbox (see polkit_layer).
+# Also prepares the sandbox layer of the tests (see sandbox_layer).
 # A second run only checks the caches and returns. Prints the wx prefix.
-# Without the network, for the tests: --polkit-layer, --root SUITE and
+# Without the network, for the tests: --sandbox-layer, --root SUITE and
 # --build-root print a cached layer or root; --in-root DIR COMMAND... runs a
 # command as root in a Debian tree as the bootstrap does (see in_root).
 set -euo pipefail
@@ -131,32 +131,37 @@ build_wx() {
   prefix_is_good "$prefix" || { log "the built wx has no libcurl web requests"; return 1; }
 }
 
-# The sandbox's system has the real pkexec and polkitd, installed by apt into
-# overlays over /etc, /usr and /var whose upper directories become a layer
-# that every sandbox stacks under its own overlays; the machine itself never
-# gets them. The layer is made of the polkit packages that the machine
-# lacks, so it is keyed by the machine's state of those packages alone (and
-# by how it is made): a package installed on the machine later, by hand or
-# by an unattended upgrade, leaves it as it is. It keeps dpkg's records of
-# its own packages apart (dpkg-status), for the sandbox to add to the
-# machine's database, which the layer must not hide. The sandbox, which has
-# no network, asks for it with `bootstrap.sh --polkit-layer`.
-POLKIT_PACKAGES=(pkexec polkitd dbus-daemon dbus-bin)
+# The sandbox's system has what the tests need and a machine must not run
+# as services: the real pkexec and polkitd, and an office's network (squid
+# with its Kerberos and NTLM helpers, an MIT Kerberos KDC, mitmproxy as a
+# gateway that re-signs HTTPS, libproxy's PAC runner plug-in). apt installs
+# them into overlays over /etc, /usr and /var whose upper directories become
+# a layer that every sandbox on the machine's own system stacks under its
+# own overlays; the machine itself never gets them, and no daemon starts.
+# The layer is made of the packages that the machine lacks, so it is keyed
+# by the machine's state of those packages alone (and by how it is made): a
+# package installed on the machine later, by hand or by an unattended
+# upgrade, leaves it as it is. It keeps dpkg's records of its own packages
+# apart (dpkg-status), for the sandbox to add to the machine's database,
+# which the layer must not hide. The sandbox, which has no network, asks for
+# it with `bootstrap.sh --sandbox-layer`.
+SANDBOX_PACKAGES=(pkexec polkitd dbus-daemon dbus-bin
+  squid krb5-kdc krb5-admin-server krb5-user mitmproxy libproxy1-plugin-webkit)
 
-polkit_layer_key() {
+sandbox_layer_key() {
   {
-    dpkg-query -W -f='${Package} ${Version} ${db:Status-Abbrev}\n' "${POLKIT_PACKAGES[@]}" 2>/dev/null || true
-    declare -f polkit_layer
+    dpkg-query -W -f='${Package} ${Version} ${db:Status-Abbrev}\n' "${SANDBOX_PACKAGES[@]}" 2>/dev/null || true
+    declare -f sandbox_layer
   } | sha256sum | cut -c1-16
 }
 
-polkit_layer() {
+sandbox_layer() {
   local layer
-  layer="$CACHE_ROOT/polkit-layer-$(polkit_layer_key)"
+  layer="$CACHE_ROOT/sandbox-layer-$(sandbox_layer_key)"
   [ -f "$layer/ready" ] && return 0
-  log "installing pkexec and polkitd into the sandbox's layer $layer"
-  rm -rf "$CACHE_ROOT"/polkit-layer-*
-  mkdir -p "$CACHE_ROOT/polkit-debs/partial"
+  log "installing the sandbox's packages into its layer $layer"
+  rm -rf "$CACHE_ROOT"/sandbox-layer-* "$CACHE_ROOT"/polkit-layer-* "$CACHE_ROOT"/polkit-debs
+  mkdir -p "$CACHE_ROOT/sandbox-debs/partial"
   # shellcheck disable=SC2016 # expanded by the inner shell
   unshare --mount --propagation private bash -euc '
     layer=$1 debs=$2
@@ -177,7 +182,7 @@ polkit_layer() {
     "${apt[@]}" install --no-install-recommends "$@" >/dev/null 2>&1 ||
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
     [ "$own_rule" = 0 ] || rm /usr/sbin/policy-rc.d
-  ' polkit-layer "$layer" "$CACHE_ROOT/polkit-debs" "$(dirname "${BASH_SOURCE[0]}")/shell_helpers.sh" "${POLKIT_PACKAGES[@]}"
+  ' sandbox-layer "$layer" "$CACHE_ROOT/sandbox-debs" "$(dirname "${BASH_SOURCE[0]}")/shell_helpers.sh" "${SANDBOX_PACKAGES[@]}"
   # dpkg's records of the packages installed here, apart; the copies of the
   # machine's own databases, logs and caches go, so that none hides the
   # machine's later state (each sandbox copies the layer's /var, too, which
@@ -362,10 +367,10 @@ generate_locales() {
 }
 
 main() {
-  if [ "${1:-}" = --polkit-layer ]; then
+  if [ "${1:-}" = --sandbox-layer ]; then
     local layer
-    layer="$CACHE_ROOT/polkit-layer-$(polkit_layer_key)"
-    [ -f "$layer/ready" ] || { log "no polkit layer for the machine's polkit packages: run scripts/bootstrap.sh"; exit 1; }
+    layer="$CACHE_ROOT/sandbox-layer-$(sandbox_layer_key)"
+    [ -f "$layer/ready" ] || { log "no sandbox layer for the machine's packages: run scripts/bootstrap.sh"; exit 1; }
     printf '%s\n' "$layer/upper"
     return 0
   fi
@@ -381,7 +386,7 @@ main() {
   flock 9
   install_packages
   generate_locales
-  polkit_layer
+  sandbox_layer
   local suite
   for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
   prune_build_roots "$(build_root)"

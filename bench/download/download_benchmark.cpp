@@ -1,7 +1,7 @@
 // Downloads one URL with the wizard's Downloader and prints: seconds from
 // start to report, peak resident memory in KiB, and the path of the stored
 // file, which lies in a run directory of its own inside DOWNLOADS_DIR.
-// Usage: download_benchmark URL DOWNLOADS_DIR
+// Usage: download_benchmark URL DOWNLOADS_DIR [FIRST_RESUME_PAUSE_MS]
 //
 // It runs on the toolkit's own event loop, as the wizard does: that loop
 // also serves GLib's main context, through which the desktop's proxy
@@ -46,13 +46,15 @@ class DownloadApp : public wxApp {
  public:
   bool OnInit() override {
     FailOnAssert();
-    if (argc != 3) {
-      std::fprintf(stderr, "usage: %s URL DOWNLOADS_DIR\n", argv[0].utf8_str().data());
+    long pause = 0;
+    if ((argc != 3 && argc != 4) || (argc == 4 && !argv[3].ToLong(&pause))) {
+      std::fprintf(stderr, "usage: %s URL DOWNLOADS_DIR [FIRST_RESUME_PAUSE_MS]\n", argv[0].utf8_str().data());
       return false;
     }
     model_ = std::make_unique<ReportingModel>();
     downloader_ = std::make_unique<Downloader>(model_.get());
     downloader_->SetBasePath(argv[2]);
+    if (argc == 4) downloader_->SetFirstResumePause(std::chrono::milliseconds(pause));
     // Started from inside the running loop, as the wizard starts it from a
     // button's handler.
     CallAfter([this] {

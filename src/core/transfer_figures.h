@@ -10,4 +10,8 @@ struct TransferFigures {
   std::int64_t expected = -1;
   // Smoothed over the last seconds; 0 until it can be told.
   double bytesPerSecond = 0.0;
+  // While the download waits to resume after a break: which try comes, of
+  // how many; 0 otherwise.
+  int resumingTry = 0;
+  int resumeTries = 0;
 };

@@ -1,5 +1,7 @@
 #include "download/desktop_proxy.h"
 
+#include <stdlib.h>
+
 #include <memory>
 
 #include <gio/gio.h>
@@ -63,13 +65,14 @@ void DesktopProxy::OnDeadline() {
                           static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(deadline_).count())));
 }
 
-bool DesktopProxy::EnvironmentNamesProxy() {
-  // The variables libcurl reads for an HTTPS address.
+std::optional<ProxyRoute> DesktopProxy::EnvironmentProxy() {
+  // The variables libcurl reads for an HTTPS address, in its order.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    wxString value;
-    if (wxGetEnv(name, &value) && !value.empty()) return true;
+    const char* value = getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return ProxyRoute::FromAddress(value).value_or(ProxyRoute());
   }
-  return false;
+  return std::nullopt;
 }
 
 void DesktopProxy::OnLookedUp(GObject* resolver, GAsyncResult* result, void* data) {

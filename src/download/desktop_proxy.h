@@ -37,9 +37,10 @@ class DesktopProxy {
   // unless a test shortens it).
   void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
-  // Whether the environment names a proxy for HTTPS: libcurl follows it
-  // itself, and the environment is the user's word for this program.
-  static bool EnvironmentNamesProxy();
+  // The proxy that the environment names for HTTPS, or none: libcurl
+  // follows it itself, and the environment is the user's word for this
+  // program. A value that is no address gives a route naming nothing.
+  static std::optional<ProxyRoute> EnvironmentProxy();
 
  private:
   struct Lookup;

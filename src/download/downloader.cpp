@@ -13,6 +13,8 @@
 
 #include "core/master_model.h"
 #include "core/outside_text.h"
+#include "download/certificate_probe.h"
+#include "download/curl_options.h"
 #include "download/proxy_route.h"
 #include "download/request_relay.h"
 
@@ -21,53 +23,19 @@ namespace {
 constexpr int kLinkRequestId = 1;
 constexpr int kFileRequestId = 2;
 constexpr int kHttpNoContent = 204;
-constexpr int kHttpOk = 200;
 // Downloads stop this far short of filling the disk.
 constexpr long kSpaceReserve = 16 * 1024 * 1024;
 constexpr int kGuardMs = 50;
+constexpr int kGuardTimerId = 1;
+constexpr int kResumeTimerId = 2;
 
-// Hosts of this distribution speak only these TLS 1.2 suites to the service.
-constexpr char kAstraCipherList[] =
-    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
-    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
-    "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
-
-// Sets one libcurl option on the transfer behind a request; false when
-// libcurl did not take it.
-template <class Value>
-bool SetCurlOption(wxWebRequest& request, CURLoption option, Value value) {
-  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
-  return curl != nullptr && curl_easy_setopt(curl, option, value) == CURLE_OK;
-}
+CURL* Curl(const wxWebRequest& request) { return static_cast<CURL*>(request.GetNativeHandle()); }
 
 // libcurl's default of 16 KiB a read makes large downloads markedly slower
 // than the curl tool.
-void EnlargeReceiveBuffer(wxWebRequest& request) {
+void EnlargeReceiveBuffer(const wxWebRequest& request) {
   constexpr long kBufferSize = 512 * 1024;
-  SetCurlOption(request, CURLOPT_BUFFERSIZE, kBufferSize);
-}
-
-void GuardCurlSuites(wxWebRequest& request) {
-  if (wxFileExists("/etc/astra_version")) SetCurlOption(request, CURLOPT_SSL_CIPHER_LIST, kAstraCipherList);
-}
-
-// Neither the service's answer nor a link it gives, nor a redirect, may
-// leave HTTPS: the credentials and the files travel only so. False when
-// libcurl took neither form of the limit.
-bool RestrictToHttps(wxWebRequest& request) {
-#if LIBCURL_VERSION_NUM >= 0x075500
-  if (SetCurlOption(request, CURLOPT_PROTOCOLS_STR, "https") &&
-      SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS_STR, "https"))
-    return true;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-  // libcurl before 7.85 knows only the bit masks, which later ones deprecate.
-  return SetCurlOption(request, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) &&
-         SetCurlOption(request, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
-#if LIBCURL_VERSION_NUM >= 0x075500
-#pragma GCC diagnostic pop
-#endif
+  SetCurlOption(Curl(request), CURLOPT_BUFFERSIZE, kBufferSize);
 }
 
 bool IsHttps(const wxString& url) { return wxURI(url).GetScheme().IsSameAs("https", false); }
@@ -88,15 +56,54 @@ wxString DescribeStatus(const wxWebResponse& response) {
                           WithHiddenCharactersShown(response.GetStatusText()));
 }
 
+// A number libcurl tells of the transfer behind a request, or 0: what a
+// proxy answered to the request for a tunnel, the ways of authentication
+// it offered.
+long TransferInfo(const wxWebRequest& request, CURLINFO info) {
+  long value = 0;
+  CURL* curl = Curl(request);
+  if (curl == nullptr || curl_easy_getinfo(curl, info, &value) != CURLE_OK) return 0;
+  return value;
+}
+
+// The address the request last went to, redirects followed.
+wxString LastAddress(const wxWebRequest& request) {
+  char* address = nullptr;
+  CURL* curl = Curl(request);
+  if (curl == nullptr || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || address == nullptr)
+    return wxString();
+  return wxString::FromUTF8(address);
+}
+
+// How the system's administrator adds a CA to its trust store: RPM-family
+// systems keep theirs with update-ca-trust, Debian's with
+// update-ca-certificates.
+wxString TrustStoreCommand() {
+  if (wxFileExists("/usr/bin/update-ca-trust"))
+    return "sudo cp CA.crt /etc/pki/ca-trust/source/anchors/ && sudo update-ca-trust";
+  return "sudo cp CA.crt /usr/local/share/ca-certificates/ && sudo update-ca-certificates";
+}
+
+wxString UntrustedText(const wxString& address, const wxString& issuer) {
+  return wxString::Format(
+      _("The connection to %s was not trusted: the certificate it presented was issued by \"%s\", "
+        "whom this system does not trust. An organisation's security gateway that inspects HTTPS does this; "
+        "its administrator can add the organisation's CA certificate to the system's trust store (%s)."),
+      wxURI(address).GetServer(), issuer, TrustStoreCommand());
+}
+
 // What a proxy that refused the tunnel to the server answered, naming the
 // proxy; empty when there was no proxy or it let the request through.
 wxString DescribeProxyRefusal(const wxWebRequest& request, const wxString& proxyHost, bool withCredentials) {
-  long code = 0;
-  auto* curl = static_cast<CURL*>(request.GetNativeHandle());
-  if (proxyHost.empty() || curl == nullptr || curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK)
-    return wxString();
+  const long code = TransferInfo(request, CURLINFO_HTTP_CONNECTCODE);
+  if (proxyHost.empty()) return wxString();
   // Proxies answer a wrong password with either.
   const bool wantsCredentials = code == 401 || code == 407;
+  const bool negotiates = (TransferInfo(request, CURLINFO_PROXYAUTH_AVAIL) & CURLAUTH_NEGOTIATE) != 0;
+  if (wantsCredentials && !withCredentials && negotiates)
+    return wxString::Format(_("The proxy server %s asks for your domain login (Kerberos), and this session holds "
+                              "no valid ticket. Log in to the domain (or get a ticket with kinit) and try again."),
+                            proxyHost);
   if (wantsCredentials && withCredentials)
     return wxString::Format(
         _("The proxy server %s did not accept the user name and password of the desktop's proxy settings."), proxyHost);
@@ -125,16 +132,15 @@ wxString IncompleteText(wxFileOffset received, wxFileOffset declared) {
                           static_cast<long long>(received), static_cast<long long>(declared));
 }
 
-// A file whose transfer broke off after its headers: how much of the length
-// they declared arrived; empty when they declared none or all of it came
-// (the transport's text then says what happened).
-wxString DescribeShortBody(const wxWebRequestEvent& event) {
-  const wxWebResponse& response = event.GetResponse();
-  if (event.GetState() != wxWebRequest::State_Failed || !response.IsOk() || response.GetStatus() != kHttpOk)
-    return wxString();
-  const wxFileOffset declared = response.GetContentLength();
-  const wxFileOffset received = event.GetRequest().GetBytesReceived();
-  return received < declared ? IncompleteText(received, declared) : wxString();
+BodyHeaders HeadersOf(const wxWebResponse& response) {
+  BodyHeaders headers;
+  if (!response.IsOk()) return headers;
+  headers.status = response.GetStatus();
+  headers.etag = response.GetHeader("ETag");
+  headers.lastModified = response.GetHeader("Last-Modified");
+  headers.contentRange = response.GetHeader("Content-Range");
+  headers.contentLength = response.GetContentLength();
+  return headers;
 }
 
 // Free space on the file system of a directory, or -1 when unknown.
@@ -177,10 +183,15 @@ wxString UnescapeKeepingNul(const wxString& text) {
 }  // namespace
 
 Downloader::Downloader(MasterModel* model)
-    : model_(model), relay_(new RequestRelay(this, liveness_.Take())), guard_(this) {
-  Bind(wxEVT_TIMER, &Downloader::OnGuard, this);
+    : model_(model),
+      relay_(new RequestRelay(this, liveness_.Take())),
+      guard_(this, kGuardTimerId),
+      resumeTimer_(this, kResumeTimerId) {
+  Bind(wxEVT_TIMER, &Downloader::OnGuard, this, kGuardTimerId);
+  Bind(wxEVT_TIMER, &Downloader::OnResumeTimer, this, kResumeTimerId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
+  Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnFileData, this, kFileRequestId);
 }
 
 Downloader::~Downloader() {
@@ -199,48 +210,62 @@ wxString Downloader::GetStorageName(const wxString& suggested) {
   return last == "." || last == ".." ? wxString() : last;
 }
 
-void Downloader::SetBasePath(const wxString& path) {
-  basePath_ = path;
-  // The temporary file then lies on the destination's file system, so that
-  // storing a finished download is a rename, never a copy.
-  wxWebSession::GetDefault().SetTempDir(path);
-}
+void Downloader::SetBasePath(const wxString& path) { basePath_ = path; }
 
 void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form) {
   // A new run: its files go into a directory of their own.
   runDir_.clear();
-  if (!CreateRequest(url, kLinkRequestId)) return;
-  if (!form.empty()) {
+  withoutNegotiate_ = false;
+  linkUrl_ = url;
+  linkForm_ = form;
+  RequestLink();
+}
+
+void Downloader::RequestLink() {
+  if (!CreateRequest(linkUrl_, kLinkRequestId)) return;
+  if (!linkForm_.empty()) {
     wxURI uri;
-    uri.Create(form);
+    uri.Create(linkForm_);
     request_.SetData(uri.BuildURI(), "application/x-www-form-urlencoded", wxConvUTF8);
   }
-  GuardCurlSuites(request_);
-  Launch(url);
+  LimitSuitesOnAstra(Curl(request_));
+  Launch(linkUrl_);
 }
 
 void Downloader::DownloadFile(const wxString& url) {
-  // The temporary file is made in the downloads directory itself.
-  if (!wxFileName::DirExists(basePath_) || !wxFileName::IsDirWritable(basePath_)) {
-    Fail(wxString::Format(_("Cannot save files in %s."), basePath_));
-    return;
-  }
+  // The file is written in the downloads directory itself, so that storing
+  // a finished download is a rename, never a copy.
   if (!HasRoomFor(0)) {
     Fail(NoRoomText());
     return;
   }
-  if (!CreateRequest(url, kFileRequestId)) return;
-  request_.SetStorage(wxWebRequest::Storage_File);
+  if (!partial_.Create(basePath_)) {
+    Fail(wxString::Format(_("Cannot save files in %s."), basePath_));
+    return;
+  }
+  fileUrl_ = url;
+  resumeTry_ = 0;
+  RequestFile();
+}
+
+void Downloader::RequestFile() {
+  if (!CreateRequest(fileUrl_, kFileRequestId)) return;
+  // The body comes in the data events, which write it on the stored part.
+  request_.SetStorage(wxWebRequest::Storage_None);
+  askedForRest_ = partial_.CanAskForRest();
+  if (askedForRest_) partial_.AskForRest(request_);
+  verdict_.reset();
   // The file as sent, never decoded: its length can then be checked against
   // the declared one, and what is written is what arrived.
-  SetCurlOption(request_, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
-  GuardCurlSuites(request_);
+  SetCurlOption(Curl(request_), CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
+  LimitSuitesOnAstra(Curl(request_));
   EnlargeReceiveBuffer(request_);
-  Launch(url);
+  Launch(fileUrl_);
 }
 
 void Downloader::Launch(const wxString& url) {
-  if (DesktopProxy::EnvironmentNamesProxy()) {
+  if (const std::optional<ProxyRoute> route = DesktopProxy::EnvironmentProxy()) {
+    AuthenticateToProxy(*route);
     StartTransfer();
     return;
   }
@@ -259,16 +284,19 @@ void Downloader::Launch(const wxString& url) {
 
 void Downloader::UseProxy(const ProxyRoute& route) {
   if (route.url.empty()) return;
+  probeRoute_ = route;
+  SetCurlOption(Curl(request_), CURLOPT_PROXY, route.url.c_str());
+  AuthenticateToProxy(route);
+}
+
+void Downloader::AuthenticateToProxy(const ProxyRoute& route) {
   proxyHost_ = route.host;
   proxyWithCredentials_ = !route.user.empty();
-  SetCurlOption(request_, CURLOPT_PROXY, route.url.c_str());
-  if (proxyWithCredentials_) {
-    SetCurlOption(request_, CURLOPT_PROXYUSERNAME, route.user.c_str());
-    SetCurlOption(request_, CURLOPT_PROXYPASSWORD, route.password.c_str());
-  }
+  AnswerProxyAuthentication(Curl(request_), route, !withoutNegotiate_);
 }
 
 void Downloader::StartTransfer() {
+  stalled_ = false;
   lastReceived_ = 0;
   lastArrival_ = std::chrono::steady_clock::now();
   request_.Start();
@@ -298,10 +326,14 @@ void Downloader::OnGuard(wxTimerEvent&) {
     guard_.Stop();
     return;
   }
-  guardFailure_ = GuardVerdict();
-  if (guardFailure_.empty()) return;
+  const wxString verdict = GuardVerdict();
+  if (!verdict.empty()) Stop(verdict);
+}
+
+void Downloader::Stop(const wxString& reason) {
+  guardFailure_ = reason;
   guard_.Stop();
-  request_.Cancel();
+  if (request_.IsOk() && request_.GetState() == wxWebRequest::State_Active) request_.Cancel();
 }
 
 wxString Downloader::GuardVerdict() {
@@ -311,23 +343,26 @@ wxString Downloader::GuardVerdict() {
     lastReceived_ = received;
     lastArrival_ = now;
   } else if (now - lastArrival_ >= stallLimit_) {
+    stalled_ = true;
     return wxString::Format(_("The server stopped sending: nothing arrived for %lld seconds."),
                             static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(stallLimit_).count()));
   }
-  if (request_.GetStorage() != wxWebRequest::Storage_File) return wxString();
+  if (request_.GetId() != kFileRequestId) return wxString();
   // The bytes still to come; what arrived is on the disk already. Stopped
-  // before the disk is full: the toolkit's file handling cannot recover
-  // from a write that fails.
-  const wxFileOffset expected = request_.GetBytesExpectedToReceive();
-  const wxLongLong remaining = expected > received ? wxLongLong(expected - received) : wxLongLong(0);
+  // before the disk is full, where other programs' writes would fail too.
+  const wxFileOffset stored = partial_.Stored();
+  const wxFileOffset total = partial_.Total();
+  const wxLongLong remaining = total > stored ? wxLongLong(total - stored) : wxLongLong(0);
   return HasRoomFor(remaining) ? wxString() : NoRoomText();
 }
 
 bool Downloader::CreateRequest(const wxString& url, int id) {
   guardFailure_.clear();
+  stalled_ = false;
   meter_.Reset();
   proxyHost_.clear();
   proxyWithCredentials_ = false;
+  probeRoute_ = ProxyRoute();
   if (!IsHttps(url)) {
     Fail(NotHttpsText(url));
     return false;
@@ -338,34 +373,61 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
     model_->OnDownloadFailed(wxString());
     return false;
   }
-  if (!RestrictToHttps(request_)) {
+  ReadTrustStoreAnew(Curl(request_));
+  if (!RestrictToHttps(Curl(request_))) {
     Fail(_("The transfer could not be limited to HTTPS, so nothing is sent or fetched."));
     return false;
   }
   return true;
 }
 
+wxFileOffset Downloader::Received() const {
+  if (Pausing() || (request_.IsOk() && request_.GetId() == kFileRequestId)) return partial_.Stored();
+  return request_.IsOk() ? request_.GetBytesReceived() : 0;
+}
+
+wxFileOffset Downloader::Expected() const {
+  if (Pausing() || (request_.IsOk() && request_.GetId() == kFileRequestId)) return partial_.Total();
+  return request_.IsOk() ? request_.GetBytesExpectedToReceive() : -1;
+}
+
 TransferFigures Downloader::GetTransferFigures() {
   TransferFigures figures;
-  if (!request_.IsOk() || request_.GetState() != wxWebRequest::State_Active) return figures;
+  const bool running = request_.IsOk() && request_.GetState() == wxWebRequest::State_Active;
+  if (!running && !Pausing()) return figures;
   figures.active = true;
-  figures.received = request_.GetBytesReceived();
-  figures.expected = request_.GetBytesExpectedToReceive();
+  figures.received = Received();
+  figures.expected = Expected();
+  if (Pausing()) {
+    figures.resumingTry = resumeTry_;
+    figures.resumeTries = kResumeTries;
+    return figures;
+  }
   meter_.Sample(figures.received, TransferMeter::Clock::now());
   figures.bytesPerSecond = meter_.GetBytesPerSecond();
   return figures;
 }
 
 double Downloader::GetProgress() const {
-  if (!request_.IsOk()) return 0.0;
-  const wxFileOffset expected = request_.GetBytesExpectedToReceive();
+  const wxFileOffset expected = Expected();
   if (expected <= 0) return 0.0;
-  return static_cast<double>(request_.GetBytesReceived()) / static_cast<double>(expected);
+  return static_cast<double>(Received()) / static_cast<double>(expected);
 }
 
 void Downloader::CancelDownload() {
-  // Before its start, while the proxy is looked up, the lookup is what ends.
+  // Before its start, while the proxy is looked up, the lookup is what ends;
+  // between two tries, the wait.
   proxy_.Cancel();
+  if (Pausing()) {
+    resumeTimer_.Stop();
+    Fail(wxString());
+    return;
+  }
+  if (probedFailure_) {
+    probe_.Cancel();
+    Fail(*probedFailure_);
+    return;
+  }
   if (request_.IsOk() && request_.GetState() == wxWebRequest::State_Active) request_.Cancel();
 }
 
@@ -374,9 +436,11 @@ bool Downloader::IsCurrent(const wxWebRequestEvent& event) const {
 }
 
 void Downloader::Fail(const wxString& error) {
+  probedFailure_.reset();
   guard_.Stop();
   requestLiveness_.End();
   request_ = wxWebRequest();
+  partial_.Discard();
   model_->OnDownloadFailed(error);
 }
 
@@ -389,7 +453,7 @@ bool Downloader::CompletedElseReportFailure(const wxWebRequestEvent& event) {
     case wxWebRequest::State_Completed:
       return true;
     default:
-      Fail(FailureText(event));
+      if (!AskAgainWithoutNegotiate(event)) FailExplained(event);
       return false;
   }
 }
@@ -398,8 +462,11 @@ wxString Downloader::FailureText(const wxWebRequestEvent& event) const {
   if (!guardFailure_.empty()) return guardFailure_;
   const wxString refusal = DescribeProxyRefusal(event.GetRequest(), proxyHost_, proxyWithCredentials_);
   if (!refusal.empty()) return refusal;
-  const wxString shortBody = DescribeShortBody(event);
-  return shortBody.empty() ? DescribeFailure(event) : shortBody;
+  // A file that broke off after its headers: how much of the length they
+  // declared arrived (where they declared none, the transport's text says
+  // what happened).
+  const bool shortFile = event.GetId() == kFileRequestId && Writing() && partial_.Stored() < partial_.Total();
+  return shortFile ? IncompleteText(partial_.Stored(), partial_.Total()) : DescribeFailure(event);
 }
 
 void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
@@ -420,36 +487,126 @@ void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
 }
 
 void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
-  if (!CompletedElseReportFailure(event)) return;
+  if (!IsCurrent(event)) return;
+  const wxWebRequest::State state = event.GetState();
+  if (state == wxWebRequest::State_Idle || state == wxWebRequest::State_Active) return;
+  guard_.Stop();
+  const PartialFile::Verdict verdict = VerdictOn(event.GetResponse());
+  if (verdict == PartialFile::Verdict::StartOver && guardFailure_.empty()) {
+    // Not the rest of the stored file: the whole file, at once.
+    if (partial_.Restart(BodyHeaders())) {
+      RequestFile();
+      return;
+    }
+  }
   wxString error;
-  if (!StoreFile(event, &error)) {
-    Fail(error);
+  if (state == wxWebRequest::State_Completed && Writing() && StoreFile(event.GetResponse(), &error)) {
+    requestLiveness_.End();
+    request_ = wxWebRequest();
+    model_->OnDownloadSucceeded();
     return;
   }
+  if (state == wxWebRequest::State_Completed && error.empty()) error = DescribeStatus(event.GetResponse());
+  if (!error.empty()) {
+    Fail(error);
+  } else if (BrokeOff(event)) {
+    ResumeLater(FailureText(event));
+  } else if (!AskAgainWithoutNegotiate(event)) {
+    FailExplained(event);
+  }
+}
+
+bool Downloader::AskAgainWithoutNegotiate(const wxWebRequestEvent& event) {
+  const bool negotiated = (TransferInfo(event.GetRequest(), CURLINFO_PROXYAUTH_AVAIL) & CURLAUTH_NEGOTIATE) != 0;
+  const bool refused = TransferInfo(event.GetRequest(), CURLINFO_HTTP_CONNECTCODE) == 407;
+  if (withoutNegotiate_ || !proxyWithCredentials_ || !negotiated || !refused) return false;
+  // The proxy refused the tunnel, so the request never reached the server.
+  withoutNegotiate_ = true;
+  event.GetId() == kLinkRequestId ? RequestLink() : RequestFile();
+  return true;
+}
+
+void Downloader::FailExplained(const wxWebRequestEvent& event) {
+  const wxString failure = FailureText(event);
+  if (TransferInfo(event.GetRequest(), CURLINFO_SSL_VERIFYRESULT) == 0 || !guardFailure_.empty()) {
+    Fail(failure);
+    return;
+  }
+  // The chain did not verify: who issued what the server presented tells a
+  // gateway that re-signs HTTPS from a server's own fault.
+  const wxString address = LastAddress(event.GetRequest());
   guard_.Stop();
   requestLiveness_.End();
   request_ = wxWebRequest();
-  model_->OnDownloadSucceeded();
+  probedFailure_ = failure;
+  probe_.Ask(address.utf8_string(), probeRoute_, [this, address](std::optional<CertificateProbe::Presented> shown) {
+    Fail(shown && !shown->issuer.empty() ? UntrustedText(address, shown->issuer) : *probedFailure_);
+  });
 }
 
-bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {
-  const wxWebResponse& response = event.GetResponse();
-  if (response.GetStatus() != kHttpOk) {
-    *error = DescribeStatus(response);
-    return false;
+void Downloader::OnFileData(wxWebRequestEvent& event) {
+  if (!IsCurrent(event) || !guardFailure_.empty()) return;
+  const PartialFile::Verdict verdict = VerdictOn(event.GetResponse());
+  if (verdict == PartialFile::Verdict::StartOver) {
+    if (request_.GetState() == wxWebRequest::State_Active) request_.Cancel();
+    return;
   }
-  // The body is stored as sent, so its declared length counts the same
-  // bytes, whatever its encoding.
-  const wxFileOffset declared = response.GetContentLength();
-  const wxFileOffset received = event.GetRequest().GetBytesReceived();
-  if (declared != -1 && declared != received) {
-    *error = IncompleteText(received, declared);
-    return false;
+  if (!Writing()) return;
+  if (!partial_.Write(event.GetDataBuffer(), event.GetDataSize()))
+    Stop(wxString::Format(_("The download could not be written in full to %s."), basePath_));
+}
+
+PartialFile::Verdict Downloader::VerdictOn(const wxWebResponse& response) {
+  if (verdict_) return *verdict_;
+  const BodyHeaders headers = HeadersOf(response);
+  PartialFile::Verdict verdict = partial_.Judge(headers, askedForRest_);
+  if (verdict == PartialFile::Verdict::Replace) {
+    meter_.Reset();
+    if (!partial_.Restart(headers)) {
+      Stop(wxString::Format(_("The download could not be written in full to %s."), basePath_));
+      verdict = PartialFile::Verdict::NotTheFile;
+    }
   }
-  // The toolkit does not say when a write fails; the file's size does.
-  const wxULongLong written = wxFileName::GetSize(event.GetDataFile());
-  if (written == wxInvalidSize || written != wxULongLong(static_cast<unsigned long long>(received))) {
-    *error = wxString::Format(_("The download could not be written in full to %s."), basePath_);
+  verdict_ = verdict;
+  return verdict;
+}
+
+bool Downloader::Writing() const {
+  return verdict_ == PartialFile::Verdict::Append || verdict_ == PartialFile::Verdict::Replace;
+}
+
+bool Downloader::BrokeOff(const wxWebRequestEvent& event) const {
+  const bool transport = event.GetState() == wxWebRequest::State_Failed && guardFailure_.empty();
+  const bool stall = event.GetState() == wxWebRequest::State_Cancelled && stalled_;
+  // A refusal of the proxy's is no break, nor is an error status.
+  const bool answered = verdict_.has_value() && event.GetResponse().IsOk() && event.GetResponse().GetStatus() != 0;
+  const long connectCode = TransferInfo(event.GetRequest(), CURLINFO_HTTP_CONNECTCODE);
+  const bool refusedByProxy = connectCode != 0 && connectCode / 100 != 2;
+  const bool bytesArrived = resumeTry_ > 0 || partial_.Stored() > 0;
+  // Nor is a certificate that does not verify.
+  const bool untrusted = TransferInfo(event.GetRequest(), CURLINFO_SSL_VERIFYRESULT) != 0;
+  return (transport || stall) && (!answered || Writing()) && !refusedByProxy && !untrusted && bytesArrived;
+}
+
+void Downloader::ResumeLater(const wxString& reason) {
+  if (resumeTry_ >= kResumeTries) {
+    Fail(reason);
+    return;
+  }
+  requestLiveness_.End();
+  request_ = wxWebRequest();
+  // 1, 2, 4, 8 and 16 times the first pause.
+  resumeTimer_.StartOnce(static_cast<int>(firstPause_.count() << resumeTry_));
+  ++resumeTry_;
+}
+
+void Downloader::OnResumeTimer(wxTimerEvent&) { RequestFile(); }
+
+bool Downloader::StoreFile(const wxWebResponse& response, wxString* error) {
+  // The length test is the whole file's, across the requests it took.
+  const wxFileOffset total = partial_.Total();
+  if (total != -1 && total != partial_.Stored()) {
+    *error = IncompleteText(partial_.Stored(), total);
     return false;
   }
   const wxString name = GetStorageName(response.GetSuggestedFileName());
@@ -467,8 +624,7 @@ bool Downloader::StoreFile(const wxWebRequestEvent& event, wxString* error) {
     return false;
   }
   const wxFileName destination(runDir_, name);
-  wxLogNull noPopups;  // the failure is reported to the model instead
-  if (!wxRenameFile(event.GetDataFile(), destination.GetFullPath(), false)) {
+  if (!partial_.MoveTo(destination.GetFullPath())) {
     *error = wxString::Format(_("Could not save the download as %s."), destination.GetFullPath());
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <optional>
 
 #include <wx/event.h>
 #include <wx/longlong.h>
@@ -9,7 +10,9 @@
 
 #include "core/transfer_figures.h"
 #include "core/liveness.h"
+#include "download/certificate_probe.h"
 #include "download/desktop_proxy.h"
+#include "download/partial_file.h"
 #include "download/transfer_meter.h"
 
 class MasterModel;
@@ -19,7 +22,9 @@ class RequestRelay;
 // into a directory of the run's own inside the downloads directory,
 // reporting each attempt to the model exactly once. A run starts with the
 // link request; its files never replace one that is there already, and
-// nothing of an earlier run's or of the user's lies beside them.
+// nothing of an earlier run's or of the user's lies beside them. A file
+// download that breaks after bytes have arrived asks again for the rest,
+// a few times, after growing pauses; the link request is never repeated.
 class Downloader : public wxEvtHandler {
  public:
   explicit Downloader(MasterModel* model);
@@ -32,6 +37,10 @@ class Downloader : public wxEvtHandler {
   // How long a transfer may go without a byte before it fails (a minute
   // unless a test shortens it).
   void SetStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  // The pause before the first resume, doubled before each next one (a
+  // second unless a test or a benchmark shortens it).
+  void SetFirstResumePause(std::chrono::milliseconds pause) { firstPause_ = pause; }
+  static constexpr int kResumeTries = 5;
   void GetLinkAndDownloadCsp(const wxString& url, const wxString& form);
   void DownloadFile(const wxString& url);
   double GetProgress() const;
@@ -53,13 +62,42 @@ class Downloader : public wxEvtHandler {
  private:
   void OnGetLinkAndDownloadCspState(wxWebRequestEvent& event);
   void OnDownloadFileState(wxWebRequestEvent& event);
+  void OnFileData(wxWebRequestEvent& event);
 
+  // Asks the service for the link, with the run's form.
+  void RequestLink();
+  // libcurl tries a proxy's Negotiate first and, where the user holds no
+  // ticket, offers the password of the proxy settings neither after it nor
+  // on a next try. Where such a proxy refused the tunnel and the settings
+  // hold a password, asks once more, without Negotiate for the rest of the
+  // run.
+  bool AskAgainWithoutNegotiate(const wxWebRequestEvent& event);
+
+  // Asks for the current file, or for its rest where bytes of it are stored.
+  void RequestFile();
+  // What the current response's body is to the stored file; judged once, at
+  // its first bytes or at its end.
+  PartialFile::Verdict VerdictOn(const wxWebResponse& response);
+  bool Writing() const;
+  // Whether the current file request broke off in a way that asking again
+  // may mend: in the transport, after bytes of the file arrived.
+  bool BrokeOff(const wxWebRequestEvent& event) const;
+  void ResumeLater(const wxString& reason);
+  void OnResumeTimer(wxTimerEvent& event);
+  bool Pausing() const { return resumeTimer_.IsRunning(); }
+  // Stops the current transfer for a reason of the downloader's own.
+  void Stop(const wxString& reason);
+  // The bytes of the current transfer so far and in all, or -1.
+  wxFileOffset Received() const;
+  wxFileOffset Expected() const;
   // Creates the current request; reports a failure when it cannot be made.
   bool CreateRequest(const wxString& url, int id);
   // Starts the current request through the proxy that the environment or,
   // where it names none, the desktop's settings name.
   void Launch(const wxString& url);
   void UseProxy(const ProxyRoute& route);
+  // Names the proxy for messages, and lets libcurl answer what it asks.
+  void AuthenticateToProxy(const ProxyRoute& route);
   void StartTransfer();
   bool IsCurrent(const wxWebRequestEvent& event) const;
   // Whether the event completes the current request; when it ends the
@@ -68,9 +106,12 @@ class Downloader : public wxEvtHandler {
   // Why the current request failed: the downloader's own cause, a refusal
   // of the proxy's, or the transport's.
   wxString FailureText(const wxWebRequestEvent& event) const;
-  // Releases the current request, which lets the toolkit delete its
-  // temporary file, and reports the failure.
+  // Releases the current request and the stored part of a file, and
+  // reports the failure.
   void Fail(const wxString& error);
+  // Fails with the request's failure; where the server's certificate did
+  // not verify, with who issued it, once a second handshake has told.
+  void FailExplained(const wxWebRequestEvent& event);
   // Whether the downloads directory holds `bytes` more with room to spare.
   bool HasRoomFor(wxLongLong bytes) const;
   wxString NoRoomText() const;
@@ -80,7 +121,7 @@ class Downloader : public wxEvtHandler {
   // Why the current transfer must stop, or empty while it may go on.
   wxString GuardVerdict();
   // Checks a finished file download and moves it into place.
-  bool StoreFile(const wxWebRequestEvent& event, wxString* error);
+  bool StoreFile(const wxWebResponse& response, wxString* error);
   // Makes the run's directory when the run has none yet.
   bool MakeRunDir();
 
@@ -97,13 +138,32 @@ class Downloader : public wxEvtHandler {
   wxString integrityData_;
   RequestRelay* relay_;
   wxTimer guard_;
+  wxTimer resumeTimer_;
   TransferMeter meter_;
   DesktopProxy proxy_;
+  // The current request's proxy as the certificate probe takes it: none
+  // where libcurl follows the environment's.
+  ProxyRoute probeRoute_;
+  CertificateProbe probe_;
+  // The failure that waits for the probe's answer.
+  std::optional<wxString> probedFailure_;
   // The current request's proxy, as messages may name it.
   wxString proxyHost_;
   bool proxyWithCredentials_ = false;
-  // The reason for a cancel of the downloader's own.
+  // The reason for a cancel of the downloader's own, and whether it was a
+  // stall, which a resume may mend.
   wxString guardFailure_;
+  bool stalled_ = false;
+  wxString linkUrl_;
+  wxString linkForm_;
+  bool withoutNegotiate_ = false;
+  wxString fileUrl_;
+  PartialFile partial_;
+  // The resume that the current request is, counted from 1.
+  int resumeTry_ = 0;
+  bool askedForRest_ = false;
+  std::optional<PartialFile::Verdict> verdict_;
+  std::chrono::milliseconds firstPause_{std::chrono::seconds(1)};
   std::chrono::milliseconds stallLimit_{std::chrono::minutes(1)};
   wxFileOffset lastReceived_ = 0;
   std::chrono::steady_clock::time_point lastArrival_;

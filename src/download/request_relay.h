@@ -19,6 +19,7 @@ class RequestRelay : public wxEvtHandler {
  private:
   ~RequestRelay() override = default;
   void OnState(wxWebRequestEvent& event);
+  void OnData(wxWebRequestEvent& event);
 
   wxEvtHandler* target_;
   Liveness::Token owner_;

@@ -21,6 +21,13 @@ wxString Duration(long seconds) {
   return wxString::Format(_("%ld h %ld min"), minutes / 60, minutes % 60);
 }
 
+// The text is not ASCII, so the key is built from UTF-8.
+wxString ResumingText(const TransferFigures& figures) {
+  const wxString format =
+      wxGetTranslation(wxString::FromUTF8(wxTRANSLATE("Connection lost; resuming, try %d of %d\u2026")));
+  return wxString::Format(format, figures.resumingTry, figures.resumeTries);
+}
+
 }  // namespace
 
 wxString ComposeTransferLine(const TransferFigures& figures) {
@@ -28,6 +35,7 @@ wxString ComposeTransferLine(const TransferFigures& figures) {
   const bool sized = figures.expected > 0;
   wxString line =
       sized ? wxString::Format(_("%s of %s"), Size(figures.received), Size(figures.expected)) : Size(figures.received);
+  if (figures.resumingTry > 0) return line + kSeparator + ResumingText(figures);
   if (figures.bytesPerSecond <= 0.0) return line;
   line += kSeparator + wxString::Format(_("%s/s"), Size(std::llround(figures.bytesPerSecond)));
   if (!sized || figures.received >= figures.expected) return line;

@@ -51,6 +51,10 @@ double ScriptedModel::GetProgress() {
   return realSteps.count("DownloadCsp") ? MasterModel::GetProgress() : progress;
 }
 
+TransferFigures ScriptedModel::GetTransferFigures() {
+  return figures ? *figures : MasterModel::GetTransferFigures();
+}
+
 void ScriptedModel::OnClose(Stage stage) { calls.push_back("OnClose(" + Name(stage) + ")"); }
 
 void ScriptedModel::OnDownloadSucceeded() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class ScriptedModel : public MasterModel {
   void InstallBrowser() override;
   void LaunchBrowser() override;
   double GetProgress() override;
+  TransferFigures GetTransferFigures() override;
   wxString GetSystemInfo() override { return "Linux x86_64 deb"; }
   wxString GetCspInfo() override { return cspVersion; }
   bool IsYandexBrowserOk() override { return yandexOk; }
@@ -45,6 +47,8 @@ class ScriptedModel : public MasterModel {
   int progressQueries = 0;
   // The progress reported, unless the real download runs.
   double progress = 0.25;
+  // The transfer's figures, where a test sets them.
+  std::optional<TransferFigures> figures;
   wxString cspVersion;
   bool yandexOk = false;
   bool falkettOk = false;

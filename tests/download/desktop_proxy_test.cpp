@@ -3,8 +3,10 @@
 // real downloader's requests going through real proxies (tinyproxy) in the
 // sandbox to the local service, which records whom it was spoken to by.
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,19 @@ const Proxy kWithPassword{3129, "127.0.0.3", "ConnectPort 443\nBasicAuth olga s3
 const Proxy kRefusing{3130, "127.0.0.4", "ConnectPort 8443\n"};
 const char kDirect[] = "127.0.0.1";
 
+// The office's proxies are reached by name.
+void MapProxyHost() {
+  const std::string hosts = ReadFile("/etc/hosts");
+  const std::string line = std::string("127.0.0.1 ") + kProxyHost + "\n";
+  if (hosts.find(line) == std::string::npos) WriteFile("/etc/hosts", hosts + line);
+}
+
+std::string TinyproxyName(const Proxy& proxy) { return "tinyproxy-" + std::to_string(proxy.port); }
+
+// Starts the proxy, unless a suite before started it.
 testing::AssertionResult StartProxy(const Proxy& proxy) {
-  const std::string name = "tinyproxy-" + std::to_string(proxy.port);
+  const std::string name = TinyproxyName(proxy);
+  if (Exists(ScratchPath(name + ".pid"))) return testing::AssertionSuccess();
   const std::string config = ScratchPath(name + ".conf");
   WriteFile(config, "Port " + std::to_string(proxy.port) + "\nListen 127.0.0.1\nBind " + proxy.outgoing +
                         "\nAllow 127.0.0.1\nTimeout 30\nLogLevel Connect\nLogFile \"" + ScratchPath(name + ".log") +
@@ -52,6 +65,21 @@ testing::AssertionResult StartProxy(const Proxy& proxy) {
       RunBounded({"tinyproxy", "-c", config}, std::chrono::seconds(10), 4096, ChildErrors::WithOutput);
   if (!started.Succeeded()) return testing::AssertionFailure() << "tinyproxy did not start: " << started.output;
   return WaitFor("the proxy's pid file", [&] { return Exists(ScratchPath(name + ".pid")); });
+}
+
+// A session bus of the tests' own, the same for every test: GLib keeps the
+// first bus it connects to for the process's life. Its standard service
+// directories let it start glib-pacrunner when GLib asks for it.
+testing::AssertionResult UseSessionBus() {
+  static std::string address;
+  if (address.empty()) {
+    const ChildResult bus =
+        RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"}, std::chrono::seconds(10), 4096);
+    if (!bus.Succeeded()) return testing::AssertionFailure() << "no session bus: " << bus.output;
+    address = bus.output.substr(0, bus.output.find('\n'));
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  return testing::AssertionSuccess();
 }
 
 // What the desktop's network settings say.
@@ -131,14 +159,8 @@ const ProxyCase kCases[] = {
      "The proxy server " + kProxyName + "3130 refused the connection (HTTP status 403)."},
 };
 
-class DesktopProxyTest : public WorkerFixture, public ::testing::WithParamInterface<ProxyCase> {
- public:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(InSandbox());
-    WriteFile("/etc/hosts", ReadFile("/etc/hosts") + "127.0.0.1 " + kProxyHost + "\n");
-    for (const Proxy* proxy : {&kOpen, &kWithPassword, &kRefusing}) ASSERT_TRUE(StartProxy(*proxy));
-  }
-
+// A downloader whose requests go as the desktop's settings say.
+class ProxyFixture : public WorkerFixture {
  protected:
   void SetUp() override {
     WorkerFixture::SetUp();
@@ -153,15 +175,56 @@ class DesktopProxyTest : public WorkerFixture, public ::testing::WithParamInterf
     WorkerFixture::TearDown();
   }
 
+  // Closes the connections that libcurl keeps for the next request: a
+  // tunnel through a proxy is logged when it closes, and one kept would
+  // carry the next case's requests past the proxy's authentication.
+  void CloseConnections() {
+    downloader_.reset();
+    Settle();
+    wxWebSession::GetDefault().Close();
+    downloader_ = std::make_unique<Downloader>(model);
+    downloader_->SetBasePath(wxString::FromUTF8(downloads_));
+  }
+
   // The link request and the archive's download, to their one report.
   std::string RunDownload() {
-    downloader_->GetLinkAndDownloadCsp("https://" QV_HOST_SITE "/products/csp/downloads/v1/getlink", "channel=0");
-    EXPECT_TRUE(WaitFor("the downloader's report", [&] { return !model->reports.empty(); }, 30s));
-    return model->reports.empty() ? "no report" : model->reports.front();
+    return Report([&] {
+      downloader_->GetLinkAndDownloadCsp("https://" QV_HOST_SITE "/products/csp/downloads/v1/getlink", "channel=0");
+    });
+  }
+
+  std::string Report(const std::function<void()>& start) {
+    const size_t before = model->reports.size();
+    start();
+    EXPECT_TRUE(WaitFor("the downloader's report", [&] { return model->reports.size() > before; }, 30s));
+    return model->reports.size() > before ? model->reports[before] : "no report";
+  }
+
+  // A run that succeeded, the link request and the archive both reaching
+  // the service from `peer`.
+  static void ExpectBothFrom(const std::string& report, const std::vector<nlohmann::json>& made, const char* peer) {
+    EXPECT_EQ(report, "DownloadSucceeded");
+    EXPECT_EQ(made.size(), 2u) << "the link request and the archive";
+    for (const nlohmann::json& record : made) EXPECT_EQ(record.at("peer"), peer) << record;
+  }
+
+  // The requests that reached the service since `before` of them had.
+  static std::vector<nlohmann::json> RecordsSince(size_t before) {
+    const std::vector<nlohmann::json> records = ServiceRecords();
+    return std::vector<nlohmann::json>(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
   }
 
   std::string downloads_;
   std::unique_ptr<Downloader> downloader_;
+};
+
+class DesktopProxyTest : public ProxyFixture, public ::testing::WithParamInterface<ProxyCase> {
+ public:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InSandbox());
+    MapProxyHost();
+    for (const Proxy* proxy : {&kOpen, &kWithPassword, &kRefusing}) ASSERT_TRUE(StartProxy(*proxy));
+  }
 };
 
 TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
@@ -171,12 +234,9 @@ TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
     setenv("https_proxy", ("http://" + kProxyName + std::to_string(c.environmentPort)).c_str(), 1);
   const size_t before = ServiceRecords().size();
   const std::string report = RunDownload();
-  const std::vector<nlohmann::json> records = ServiceRecords();
-  const std::vector<nlohmann::json> made(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
+  const std::vector<nlohmann::json> made = RecordsSince(before);
   if (c.failure.empty()) {
-    EXPECT_EQ(report, "DownloadSucceeded");
-    ASSERT_EQ(made.size(), 2u) << "the link request and the archive";
-    for (const nlohmann::json& record : made) EXPECT_EQ(record.at("peer"), c.peer) << record;
+    ExpectBothFrom(report, made, c.peer);
   } else {
     EXPECT_EQ(report.rfind("DownloadFailed(" + c.failure, 0), 0u) << report;
     EXPECT_TRUE(made.empty()) << made.front();
@@ -188,6 +248,96 @@ TEST_P(DesktopProxyTest, RequestsGoWhereTheSettingsSay) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, DesktopProxyTest, ::testing::ValuesIn(kCases),
                          CaseName());
+
+// The domain's proxies (tests/service/domain_proxies.sh): squid asking for
+// Kerberos, with a realm of the sandbox's own, and squid asking for NTLM.
+const Proxy kNegotiate{3131, "127.0.0.5", ""};
+const Proxy kNtlm{3132, "127.0.0.6", ""};
+const Proxy kBoth{3133, "127.0.0.7", ""};
+
+struct DomainCase {
+  const char* name;
+  DesktopSettings desktop;
+  // Whether the user holds a Kerberos ticket, as after logging in to the
+  // domain.
+  bool ticket;
+  // Whether the environment names the proxy instead of the desktop.
+  bool environment;
+  // The user the proxy's log names for a run that succeeds.
+  const char* loggedUser;
+  std::string failure;
+};
+
+const DomainCase kDomainCases[] = {
+    {"TheTicketOpensANegotiatingProxy", {"manual", "https", kNegotiate.port}, true, false, "anna@OFFICE.TEST", ""},
+    {"TheTicketOpensTheEnvironmentsProxy", {"none", "https", 0}, true, true, "anna@OFFICE.TEST", ""},
+    {"WithoutATicketTheUserIsToldToLogIn", {"manual", "https", kNegotiate.port}, false, false, nullptr,
+     "The proxy server " + kProxyName + "3131 asks for your domain login (Kerberos)"},
+    {"TheSettingsPasswordOpensAnNtlmProxy", {"manual", "http", kNtlm.port, kUser, kPassword}, false, false, kUser, ""},
+    {"TheTicketOpensAProxyOfferingBoth", {"manual", "https", kBoth.port}, true, false, "anna@OFFICE.TEST", ""},
+    // libcurl tries Negotiate first and does not fall back to NTLM by
+    // itself: the settings' password opens the proxy at the second try.
+    {"WithoutATicketThePasswordOpensAProxyOfferingBoth", {"manual", "http", kBoth.port, kUser, kPassword}, false,
+     false, kUser, ""},
+    {"WithoutATicketOrAPasswordAProxyOfferingBothAsksForTheLogin", {"manual", "https", kBoth.port}, false, false,
+     nullptr, "The proxy server " + kProxyName + "3133 asks for your domain login (Kerberos)"},
+};
+
+class DomainProxyTest : public ProxyFixture, public ::testing::WithParamInterface<DomainCase> {
+ public:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(StartSandboxService("domain_proxies.sh", Dir()));
+  }
+
+ protected:
+  static std::string Dir() { return ScratchPath("domain"); }
+
+  static testing::AssertionResult Run(const ChildCommand& command) {
+    const ChildResult result = RunBounded(command, std::chrono::seconds(20), 4096, ChildErrors::WithOutput);
+    if (result.Succeeded()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << command.CommandLine() << ": " << result.OutputText();
+  }
+
+  // The lines of a proxy's log that tunnelled to the service.
+  static std::vector<std::string> Tunnels(const Proxy& proxy) {
+    const char* name = proxy.port == kNegotiate.port ? "/negotiate" : proxy.port == kNtlm.port ? "/ntlm" : "/both";
+    const std::string log = ReadFile(Dir() + name + "/access.log");
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("TCP_TUNNEL/200") != std::string::npos && line.find(QV_HOST_SITE ":443") != std::string::npos)
+        lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_P(DomainProxyTest, ThePeerAuthenticatesAsTheProxyAsks) {
+  const DomainCase& c = GetParam();
+  CloseConnections();
+  ApplyDesktopSettings(c.desktop);
+  if (c.environment) setenv("https_proxy", ("http://" + kProxyName + std::to_string(kNegotiate.port)).c_str(), 1);
+  ASSERT_TRUE(Run(c.ticket ? ChildCommand{"kinit", "-k", "-t", Dir() + "/anna.keytab", "anna@OFFICE.TEST"}
+                           : ChildCommand{"kdestroy", "-q", "-A"}));
+  const Proxy& proxy = c.desktop.port == kNtlm.port ? kNtlm : c.desktop.port == kBoth.port ? kBoth : kNegotiate;
+  const size_t tunnelsBefore = Tunnels(proxy).size();
+  const size_t before = ServiceRecords().size();
+  const std::string report = RunDownload();
+  const std::vector<nlohmann::json> made = RecordsSince(before);
+  if (c.failure.empty()) {
+    ExpectBothFrom(report, made, proxy.outgoing);
+    CloseConnections();
+    ASSERT_TRUE(WaitFor("the proxy's log of the tunnel", [&] { return Tunnels(proxy).size() > tunnelsBefore; }));
+    const std::vector<std::string> tunnels = Tunnels(proxy);
+    for (size_t i = tunnelsBefore; i < tunnels.size(); ++i)
+      EXPECT_NE(tunnels[i].find(c.loggedUser), std::string::npos) << "by the proxy's own log: " << tunnels[i];
+  } else {
+    EXPECT_EQ(report.rfind("DownloadFailed(" + c.failure, 0), 0u) << report;
+    EXPECT_TRUE(made.empty());
+  }
+  EXPECT_EQ(report.find(kPassword), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Domain, DomainProxyTest, ::testing::ValuesIn(kDomainCases), CaseName());
 
 // The lookup on its own, without the downloader.
 class DesktopProxyLookupTest : public WorkerFixture {
@@ -216,10 +366,7 @@ TEST_F(DesktopProxyLookupTest, ALookupReplacedAndThenLeftIsNeverAnswered) {
 // A PAC runner that takes the question and never answers: the lookup ends
 // at its own deadline, not at the bus's 25 seconds.
 TEST_F(DesktopProxyLookupTest, AResolverThatNeverAnswersFailsAtTheDeadline) {
-  const ChildResult bus =
-      RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"}, std::chrono::seconds(10), 4096);
-  ASSERT_TRUE(bus.Succeeded()) << bus.output;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.output.substr(0, bus.output.find('\n')).c_str(), 1);
+  ASSERT_TRUE(UseSessionBus());
   const std::string ready = ScratchPath("pac-runner-ready");
   RemoveFile(ready);
   const std::string runner = std::string(std::getenv("QV_SOURCE_DIR")) + "/tests/download/silent_pac_runner.py";
@@ -236,6 +383,113 @@ TEST_F(DesktopProxyLookupTest, AResolverThatNeverAnswersFailsAtTheDeadline) {
   proxy.Ask("https://" QV_HOST_SITE "/", [&](std::optional<ProxyRoute>, const wxString& why) { error = why; });
   ASSERT_TRUE(WaitFor("the lookup's end", [&] { return error.has_value(); }, 10s));
   EXPECT_EQ(error->utf8_string(), "The desktop's proxy settings gave no answer within 1 seconds.");
+}
+
+// The desktop's proxy set by an auto-configuration file, which nginx
+// serves: GLib asks glib-pacrunner, started by the session bus, which has
+// libproxy evaluate it.
+class AutoConfigurationTest : public ProxyFixture {
+ public:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InSandbox());
+    ASSERT_TRUE(UseSessionBus());
+    MapProxyHost();
+    ASSERT_TRUE(StartProxy(kOpen));
+    const std::string site = ScratchPath("pac-site");
+    ASSERT_TRUE(StartSandboxService("range_site.sh", site));
+    WriteFile(site + "/files/proxy.pac", "function FindProxyForURL(url, host) {\n"
+                                         "  if (host == \"" QV_HOST_SITE "\") return \"PROXY " +
+                                             std::string(kProxyHost) + ":" + std::to_string(kOpen.port) +
+                                             "\";\n"
+                                             "  return \"DIRECT\";\n"
+                                             "}\n");
+  }
+
+ protected:
+  void TearDown() override {
+    ResetAll(Settings("org.gnome.system.proxy").get());
+    g_settings_sync();
+    ProxyFixture::TearDown();
+  }
+
+  // The tunnels the open proxy's log records to a host.
+  static size_t TunnelsTo(const std::string& host) {
+    std::istringstream log(ReadFile(ScratchPath(TinyproxyName(kOpen) + ".log")));
+    size_t tunnels = 0;
+    for (std::string line; std::getline(log, line);)
+      if (line.find("CONNECT " + host + ":443") != std::string::npos) ++tunnels;
+    return tunnels;
+  }
+};
+
+TEST_F(AutoConfigurationTest, TheFileSendsEachHostItsWay) {
+  SettingsPtr settings = Settings("org.gnome.system.proxy");
+  g_settings_set_string(settings.get(), "mode", "auto");
+  g_settings_set_string(settings.get(), "autoconfig-url", "http://" QV_HOST_SITE ":8450/proxy.pac");
+  g_settings_sync();
+  struct Route {
+    std::string host;
+    const char* peer;
+    size_t tunnels;
+  };
+  for (const Route& route : {Route{QV_HOST_SITE, kOpen.outgoing, 1}, Route{QV_HOST_YANDEX, kDirect, 0}}) {
+    CloseConnections();
+    const size_t tunnelsBefore = TunnelsTo(route.host);
+    const size_t before = ServiceRecords().size();
+    const wxString address = wxString::FromUTF8("https://" + route.host + "/files/" + route.host + ".deb?size=1000");
+    const std::string report = Report([&] { downloader_->DownloadFile(address); });
+    EXPECT_EQ(report, "DownloadSucceeded") << route.host;
+    const std::vector<nlohmann::json> made = RecordsSince(before);
+    ASSERT_EQ(made.size(), 1u) << route.host;
+    EXPECT_EQ(made.front().at("peer"), route.peer) << route.host;
+    EXPECT_EQ(TunnelsTo(route.host) - tunnelsBefore, route.tunnels) << "by the proxy's own log, for " << route.host;
+  }
+}
+
+// A security gateway that re-signs HTTPS (mitmproxy, as the desktop's
+// proxy): its certificates do not verify until its CA joins the system's
+// trust store, which the message tells the user, naming the gateway's CA;
+// then the run passes through it.
+class GatewayTest : public ProxyFixture {
+ public:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(StartSandboxService("gateway.sh", Dir()));
+  }
+
+ protected:
+  static std::string Dir() { return ScratchPath("gateway"); }
+
+  // The lines of the gateway's log that name the service's host.
+  static size_t LinesNamingTheSite() {
+    std::istringstream log(ReadFile(Dir() + "/mitm.log"));
+    size_t lines = 0;
+    for (std::string line; std::getline(log, line);)
+      if (line.find(QV_HOST_SITE) != std::string::npos) ++lines;
+    return lines;
+  }
+};
+
+TEST_F(GatewayTest, IsNamedAndOnceTrustedLetsTheRunThrough) {
+  ApplyDesktopSettings({"manual", "https", 8081});
+  size_t before = ServiceRecords().size();
+  const std::string refused = RunDownload();
+  EXPECT_EQ(refused.rfind("DownloadFailed(The connection to " QV_HOST_SITE
+                          " was not trusted: the certificate it presented was issued by \"mitmproxy\"",
+                          0),
+            0u)
+      << refused;
+  EXPECT_NE(refused.find("update-ca-certificates"), std::string::npos) << "Debian's command: " << refused;
+  EXPECT_TRUE(RecordsSince(before).empty()) << "nothing passed the gateway";
+  EXPECT_GT(LinesNamingTheSite(), 0u) << "the gateway's own log shows the attempt";
+
+  // The administrator adds the gateway's CA; the next try trusts it.
+  const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
+  WriteFile(bundle, ReadFile(bundle) + ReadFile(Dir() + "/mitm/mitmproxy-ca-cert.pem"));
+  const size_t linesBefore = LinesNamingTheSite();
+  before = ServiceRecords().size();
+  EXPECT_EQ(RunDownload(), "DownloadSucceeded");
+  EXPECT_EQ(RecordsSince(before).size(), 2u) << "the link request and the archive";
+  EXPECT_GE(LinesNamingTheSite(), linesBefore + 2) << "both through the gateway, by its own log";
 }
 
 }  // namespace

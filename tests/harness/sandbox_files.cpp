@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/bounded_run.h"
+
 namespace qvtest {
 
 namespace fs = std::filesystem;
@@ -95,6 +97,14 @@ std::vector<std::string> ProcessesLeft() {
     if (!name.empty() && services.count(name) == 0) left.push_back(name + " (" + pid + ")");
   }
   return left;
+}
+
+testing::AssertionResult StartSandboxService(const std::string& script, const std::string& dir) {
+  if (!InSandbox()) return testing::AssertionFailure() << "not in the sandbox";
+  const ChildCommand command{"bash", std::string(std::getenv("QV_SOURCE_DIR")) + "/tests/service/" + script, dir};
+  const ChildResult started = RunBounded(command, std::chrono::seconds(90), 65536, ChildErrors::WithOutput);
+  if (started.Succeeded()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << command.CommandLine() << " failed: " << started.OutputText();
 }
 
 }  // namespace qvtest

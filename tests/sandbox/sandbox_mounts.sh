@@ -11,16 +11,16 @@ enter_namespaces() {
   local namespaces=(--mount --net --pid --fork --mount-proc --propagation private) layer='' options=()
   # Without root, a user namespace gives this sandbox a root of its own.
   [ "$(id -u)" = 0 ] || namespaces+=(--user --map-root-user)
-  # The polkit layer is asked for out here: its key is the machine's own
-  # state of the polkit packages, which the overlays inside would hide.
+  # The sandbox layer is asked for out here: its key is the machine's own
+  # state of the layer's packages, which the overlays inside would hide.
   # Another system brings its own polkit.
-  if [ "$demo" = 1 ] && [ -z "$system_root" ]; then
-    layer=$("$project/scripts/bootstrap.sh" --polkit-layer) || exit 1
+  if [ -z "$system_root" ]; then
+    layer=$("$project/scripts/bootstrap.sh" --sandbox-layer) || exit 1
   fi
   [ -z "$system_root" ] || options+=(--root "$system_root")
   [ "$demo" = 0 ] || options+=(--demo)
   [ "$prepare" = 0 ] || options+=(--prepare)
-  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_POLKIT_LAYER="$layer" "$0" "${options[@]}" "$@"
+  exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_SANDBOX_LAYER="$layer" "$0" "${options[@]}" "$@"
 }
 
 # mount_private_dirs: a private /run (the state lives there) and /tmp. The
@@ -61,10 +61,10 @@ overlay() {
 }
 
 # mount_system_overlays: /etc, /opt, /usr and /var as overlays, with the
-# polkit layer (QV_POLKIT_LAYER) between where there is one; the other
+# sandbox layer (QV_SANDBOX_LAYER) between where there is one; the other
 # system's tree, with --root, as an overlay of its own.
 mount_system_overlays() {
-  local layer=${QV_POLKIT_LAYER:-} dir
+  local layer=${QV_SANDBOX_LAYER:-} dir
   if [ -n "$layer" ]; then
     # overlayfs refuses a layer inside the directory it covers: the layer's
     # /var lies in /var/cache.
@@ -79,7 +79,7 @@ mount_system_overlays() {
     [ -d "$dir" ] && overlay "$dir" "$layer"
   done
   # The layer's packages join the machine's own package database.
-  [ -z "$layer" ] || cat "$(dirname "$QV_POLKIT_LAYER")/dpkg-status" >>/var/lib/dpkg/status
+  [ -z "$layer" ] || cat "$(dirname "$QV_SANDBOX_LAYER")/dpkg-status" >>/var/lib/dpkg/status
 
   # The system of the user's session: the machine's own, or an overlay of
   # the other system's tree, which the session's commands enter through

@@ -164,12 +164,18 @@ def content(size):
 
 def files(handler, _body):
     """A file of `size` bytes (default 65536) behind a link, sent as send()
-    is asked to; redirect=ADDRESS answers with a redirect instead."""
+    is asked to; redirect=ADDRESS answers with a redirect instead. etag=TAG
+    names the file's version; rangestatus=CODE answers a request for a
+    range with that status (416: as a server whose file shrank would)."""
     q = query(handler)
+    size = int(q.get("size", "65536"))
     if "redirect" in q:
         handler._reply(int(q.get("status", "302")), [("Location", q["redirect"])])
         return
-    send(handler, content(int(q.get("size", "65536"))), q)
+    if "rangestatus" in q and "Range" in handler.headers:
+        handler._reply(int(q["rangestatus"]), [("Content-Range", "bytes */%d" % size)])
+        return
+    send(handler, content(size), q, [("ETag", '"%s"' % q["etag"])] if "etag" in q else ())
 
 
 def send(handler, body, q, headers=()):

@@ -38,6 +38,14 @@ TEST_F(RussianWindowTest, ShowsTheRussianTextsUnclipped) {
   Settle();
   EXPECT_EQ(window->StartButton()->GetLabel().utf8_string(), "Переустановить");
   ExpectNothingClipped(Frame());
+
+  // The line under the progress bar while a broken download waits to resume.
+  Frame()->DisplayTransfer(TransferFigures{true, 34000000, 85000000, 0.0, 2, 5});
+  Settle();
+  const std::string line = window->TransferLine()->GetLabel().utf8_string();
+  EXPECT_NE(line.find("Связь прервалась; возобновление, попытка 2 из 5…"), std::string::npos) << line;
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), "window-csp-download-resuming-ru");
 }
 
 }  // namespace

@@ -41,6 +41,19 @@ TEST_F(ScreenshotTest, DuringTheCspDownload) {
   SaveScreenshot(Frame(), Shot("window-csp-download"));
 }
 
+TEST_F(ScreenshotTest, WaitingToResumeTheCspDownload) {
+  Create();
+  model->progress = 0.4;
+  model->figures = TransferFigures{true, 34000000, 85000000, 0.0, 2, 5};
+  ASSERT_TRUE(TypeInto(window->NameEntry(), "Ivan Petrov"));
+  ASSERT_TRUE(TypeInto(window->EmailEntry(), "ivan@example.org"));
+  Click(window->StartButton());
+  ASSERT_TRUE(WaitFor("the line saying the download resumes",
+                      [&] { return window->TransferLine()->GetLabel().Contains("resuming, try 2 of 5"); }));
+  ExpectNothingClipped(Frame());
+  SaveScreenshot(Frame(), Shot("window-csp-download-resuming"));
+}
+
 TEST_F(ScreenshotTest, FailedInstallationWithDetails) {
   Create();
   StartRun(BrowserOption::Yandex);

@@ -30,6 +30,10 @@ const LineCase kLines[] = {
     // No estimate past 99 hours, however large the declared size.
     {"DaysLeft", {true, 0, 4000000000, 10000.0}, "0 of 4.0 GB \u00b7 10.0 KB/s"},
     {"LargestDeclaredSize", {true, 0, INT64_MAX, 1.0}, "0 of 9223372.0 TB \u00b7 1 B/s"},
+    // Waiting to resume after a break: where it stands, and which try comes.
+    {"Resuming", {true, 12400000, 85000000, 0.0, 2, 5},
+     "12.4 MB of 85.0 MB \u00b7 Connection lost; resuming, try 2 of 5\u2026"},
+    {"ResumingOfUnknownSize", {true, 3000000, -1, 0.0, 1, 5}, "3.0 MB \u00b7 Connection lost; resuming, try 1 of 5\u2026"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Figures, TransferLineTest, ::testing::ValuesIn(kLines),

@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
 # A package installed on the machine after the bootstrap (by hand, or by an
-# unattended upgrade) leaves the sandbox's polkit layer in use, and the
+# unattended upgrade) leaves the sandbox's layer in use, and the
 # sandbox's package database is the machine's, that package included, with
 # the layer's packages added. The package is installed in a private mount
-# namespace only, in an overlay of /var. No input: bats polkit_layer_test.bats
+# namespace only, in an overlay of /var. No input: bats sandbox_layer_test.bats
 
 # installed_later COMMAND...: runs COMMAND in a mount namespace of its own
 # whose /var is an overlay where dpkg's database also holds a package
@@ -26,7 +26,7 @@ setup_file() {
   # dpkg-query says there, and its exit status, which the lines judge.
   local status=0
   installed_later "$BATS_TEST_DIRNAME/run_in_sandbox.sh" --demo \
-    dpkg-query -W -f="\${Package} \${db:Status-Abbrev}\n" qv-installed-later pkexec polkitd \
+    dpkg-query -W -f="\${Package} \${db:Status-Abbrev}\n" qv-installed-later pkexec polkitd squid \
     >"$BATS_FILE_TMPDIR/installed" 2>&1 || status=$?
   echo "exit status $status" >>"$BATS_FILE_TMPDIR/installed"
 }
@@ -38,8 +38,8 @@ installed() {
   grep -qx "$1 ii *" "$BATS_FILE_TMPDIR/installed"
 }
 
-@test "the polkit layer is still found" {
-  installed_later "$BATS_TEST_DIRNAME/../../scripts/bootstrap.sh" --polkit-layer
+@test "the sandbox layer is still found" {
+  installed_later "$BATS_TEST_DIRNAME/../../scripts/bootstrap.sh" --sandbox-layer
 }
 
 @test "the sandbox has the package installed after the bootstrap" {
@@ -52,4 +52,8 @@ installed() {
 
 @test "the sandbox has polkitd installed" {
   installed polkitd
+}
+
+@test "the sandbox has squid installed" {
+  installed squid
 }

@@ -1,0 +1,70 @@
+#pragma once
+#include <wx/filefn.h>
+#include <wx/string.h>
+
+class wxWebRequest;
+
+// What a response's status and headers say about the body it carries.
+struct BodyHeaders {
+  int status = 0;
+  wxString etag;
+  wxString lastModified;
+  wxString contentRange;
+  // The body's declared length, or -1.
+  wxFileOffset contentLength = -1;
+};
+
+// The file that a download is written into as it arrives, kept across the
+// requests that resume it after a break: the bytes stored, the validator
+// that a resumed request names, and the whole file's length. The file is
+// removed with the object unless it was moved into place.
+class PartialFile {
+ public:
+  enum class Verdict {
+    // The rest of the stored file, from the byte where it stopped.
+    Append,
+    // The whole file, replacing whatever was stored.
+    Replace,
+    // Not the rest of this file: what is stored is dropped and the whole
+    // file asked for anew.
+    StartOver,
+    // No part of the file (an error status).
+    NotTheFile,
+  };
+
+  PartialFile() = default;
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  // A new empty file in `dir`, replacing (and removing) the object's last.
+  bool Create(const wxString& dir);
+  // Whether a request may ask for the rest alone: bytes are stored and the
+  // server named the file's version when it sent them.
+  bool CanAskForRest() const { return stored_ > 0 && !validator_.empty(); }
+  // Asks for the bytes from the first one missing, on condition that the
+  // file is still the version the stored bytes are of.
+  void AskForRest(wxWebRequest& request) const;
+  Verdict Judge(const BodyHeaders& headers, bool askedForRest) const;
+  // Drops what is stored; a whole file with these headers follows.
+  bool Restart(const BodyHeaders& whole);
+  bool Write(const void* data, size_t size);
+  // Moves the file to `path`, never over an existing file.
+  bool MoveTo(const wxString& path);
+  // Removes the file, and forgets what it held.
+  void Discard();
+
+  const wxString& Path() const { return path_; }
+  wxFileOffset Stored() const { return stored_; }
+  // The whole file's length, or -1 while it is unknown.
+  wxFileOffset Total() const { return total_; }
+
+ private:
+  bool SameVersion(const BodyHeaders& headers) const;
+
+  int fd_ = -1;
+  wxString path_;
+  wxFileOffset stored_ = 0;
+  wxFileOffset total_ = -1;
+  wxString validator_;
+};

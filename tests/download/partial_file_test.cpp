@@ -1,0 +1,103 @@
+// What a response is to the stored part of a file: the rules that keep a
+// resume from splicing another version, or another place, onto it.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "download/partial_file.h"
+#include "harness/case_name.h"
+
+namespace {
+
+using Verdict = PartialFile::Verdict;
+
+struct JudgeCase {
+  const char* name;
+  // The first response, which stored 1000 bytes of the file.
+  BodyHeaders first;
+  // The answer to the request for the rest.
+  BodyHeaders answer;
+  bool askedForRest;
+  Verdict verdict;
+};
+
+const wxString kTag = "\"5f1e-2dc6c0\"";
+const wxString kDate = "Tue, 15 Dec 2026 10:00:00 GMT";
+const BodyHeaders kWhole{200, kTag, kDate, "", 3000000};
+const BodyHeaders kWholeDated{200, "W/\"weak\"", kDate, "", 3000000};
+
+BodyHeaders Part(const wxString& range, const wxString& tag = kTag, const wxString& date = kDate) {
+  return BodyHeaders{206, tag, date, range, 0};
+}
+
+class JudgeTest : public ::testing::TestWithParam<JudgeCase> {};
+
+TEST_P(JudgeTest, AppendsOnlyTheRestOfTheSameVersion) {
+  const JudgeCase& c = GetParam();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  PartialFile file;
+  ASSERT_TRUE(file.Create(dir.string()));
+  ASSERT_TRUE(file.Restart(c.first));
+  ASSERT_TRUE(file.Write(std::string(1000, 'x').data(), 1000));
+  EXPECT_TRUE(file.CanAskForRest());
+  EXPECT_EQ(file.Judge(c.answer, c.askedForRest), c.verdict);
+}
+
+const JudgeCase kJudged[] = {
+    {"TheRest", kWhole, Part("bytes 1000-2999999/3000000"), true, Verdict::Append},
+    {"TheRestOfUnknownLength", kWhole, Part("bytes 1000-2999999/*"), true, Verdict::Append},
+    {"TheWholeFileAgain", kWhole, {200, kTag, kDate, "", 3000000}, true, Verdict::Replace},
+    {"AnotherVersionWhole", kWhole, {200, "\"other\"", kDate, "", 2000}, true, Verdict::Replace},
+    {"StartingElsewhere", kWhole, Part("bytes 0-2999999/3000000"), true, Verdict::StartOver},
+    {"StartingLater", kWhole, Part("bytes 2000-2999999/3000000"), true, Verdict::StartOver},
+    {"AnotherTag", kWhole, Part("bytes 1000-2999999/3000000", "\"other\""), true, Verdict::StartOver},
+    {"NoTag", kWhole, Part("bytes 1000-2999999/3000000", ""), true, Verdict::StartOver},
+    {"AnotherLength", kWhole, Part("bytes 1000-3999999/4000000"), true, Verdict::StartOver},
+    {"Unsatisfiable", kWhole, {416, "", "", "bytes */3000000", 0}, true, Verdict::StartOver},
+    {"MalformedRange", kWhole, Part("bytes 1000-/3000000"), true, Verdict::StartOver},
+    {"RangeEndingBeforeItStarts", kWhole, Part("bytes 1000-999/3000000"), true, Verdict::StartOver},
+    {"SignedRange", kWhole, Part("bytes +1000-2999999/3000000"), true, Verdict::StartOver},
+    {"OtherUnit", kWhole, Part("items 1000-2999999/3000000"), true, Verdict::StartOver},
+    // A weak tag may not condition a range: the date is the validator.
+    {"SameDate", kWholeDated, Part("bytes 1000-2999999/3000000", "W/\"weak\""), true, Verdict::Append},
+    {"AnotherDate", kWholeDated, Part("bytes 1000-2999999/3000000", "W/\"weak\"", "Wed, 16 Dec 2026 10:00:00 GMT"),
+     true, Verdict::StartOver},
+    {"ErrorStatus", kWhole, {403, "", "", "", 0}, true, Verdict::NotTheFile},
+    // A part that nobody asked for is no file.
+    {"PartUnasked", kWhole, Part("bytes 1000-2999999/3000000"), false, Verdict::NotTheFile},
+    {"UnsatisfiableUnasked", kWhole, {416, "", "", "", 0}, false, Verdict::NotTheFile},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, JudgeTest, ::testing::ValuesIn(kJudged), CaseName());
+
+TEST(PartialFileTest, WithoutAValidatorTheRestIsNeverAskedFor) {
+  PartialFile file;
+  ASSERT_TRUE(file.Create(std::filesystem::temp_directory_path().string()));
+  ASSERT_TRUE(file.Restart(BodyHeaders{200, "", "", "", 10}));
+  ASSERT_TRUE(file.Write("0123456789", 10));
+  EXPECT_FALSE(file.CanAskForRest());
+}
+
+TEST(PartialFileTest, TheFileGoesWithTheObjectUnlessMoved) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "partial-file-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    PartialFile dropped;
+    ASSERT_TRUE(dropped.Create(dir.string()));
+    EXPECT_TRUE(std::filesystem::exists(dropped.Path().utf8_string()));
+    PartialFile moved;
+    ASSERT_TRUE(moved.Create(dir.string()));
+    ASSERT_TRUE(moved.Write("abc", 3));
+    ASSERT_TRUE(moved.MoveTo((dir / "qvcsp.tgz").string()));
+    PartialFile refused;
+    ASSERT_TRUE(refused.Create(dir.string()));
+    EXPECT_FALSE(refused.MoveTo((dir / "qvcsp.tgz").string())) << "never over an existing file";
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"qvcsp.tgz"});
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
