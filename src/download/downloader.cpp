@@ -235,12 +235,16 @@ void Downloader::RequestLink() {
 void Downloader::DownloadFile(const wxString& url) {
   // The file is written in the downloads directory itself, so that storing
   // a finished download is a rename, never a copy.
+  if (!wxFileName::DirExists(basePath_) || !wxFileName::IsDirWritable(basePath_)) {
+    Fail(CannotSaveText());
+    return;
+  }
   if (!HasRoomFor(0)) {
     Fail(NoRoomText());
     return;
   }
   if (!partial_.Create(basePath_)) {
-    Fail(wxString::Format(_("Cannot save files in %s."), basePath_));
+    Fail(CannotSaveText());
     return;
   }
   fileUrl_ = url;
@@ -315,6 +319,8 @@ bool Downloader::HasRoomFor(wxLongLong bytes) const {
   // Subtracted, not added: a declared length can be as large as the type.
   return free < 0 || (free >= kSpaceReserve && free - kSpaceReserve >= bytes);
 }
+
+wxString Downloader::CannotSaveText() const { return wxString::Format(_("Cannot save files in %s."), basePath_); }
 
 wxString Downloader::NoRoomText() const {
   return wxString::Format(_("There is not enough free space in %s."), basePath_);
@@ -491,8 +497,14 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
   const wxWebRequest::State state = event.GetState();
   if (state == wxWebRequest::State_Idle || state == wxWebRequest::State_Active) return;
   guard_.Stop();
+  // A full disk or a failed write ends the download however the transfer
+  // ended; a stall may be resumed.
+  if (!guardFailure_.empty() && !stalled_) {
+    Fail(guardFailure_);
+    return;
+  }
   const PartialFile::Verdict verdict = VerdictOn(event.GetResponse());
-  if (verdict == PartialFile::Verdict::StartOver && guardFailure_.empty()) {
+  if (verdict == PartialFile::Verdict::StartOver && !stalled_) {
     // Not the rest of the stored file: the whole file, at once.
     if (partial_.Restart(BodyHeaders())) {
       RequestFile();
@@ -620,7 +632,7 @@ bool Downloader::StoreFile(const wxWebResponse& response, wxString* error) {
     return false;
   }
   if (!MakeRunDir()) {
-    *error = wxString::Format(_("Cannot save files in %s."), basePath_);
+    *error = CannotSaveText();
     return false;
   }
   const wxFileName destination(runDir_, name);

@@ -115,6 +115,7 @@ class Downloader : public wxEvtHandler {
   // Whether the downloads directory holds `bytes` more with room to spare.
   bool HasRoomFor(wxLongLong bytes) const;
   wxString NoRoomText() const;
+  wxString CannotSaveText() const;
   // Cancels a transfer that has stalled, and a file download before it
   // fills the disk.
   void OnGuard(wxTimerEvent& event);

@@ -101,10 +101,15 @@ std::vector<std::string> ProcessesLeft() {
 
 testing::AssertionResult StartSandboxService(const std::string& script, const std::string& dir) {
   if (!InSandbox()) return testing::AssertionFailure() << "not in the sandbox";
+  // Each suite of a test program may ask; the first starts it.
+  const std::string started = dir + "/.started";
+  if (Exists(started)) return testing::AssertionSuccess();
   const ChildCommand command{"bash", std::string(std::getenv("QV_SOURCE_DIR")) + "/tests/service/" + script, dir};
-  const ChildResult started = RunBounded(command, std::chrono::seconds(90), 65536, ChildErrors::WithOutput);
-  if (started.Succeeded()) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << command.CommandLine() << " failed: " << started.OutputText();
+  const ChildResult result = RunBounded(command, std::chrono::seconds(90), 65536, ChildErrors::WithOutput);
+  if (!result.Succeeded())
+    return testing::AssertionFailure() << command.CommandLine() << " failed: " << result.OutputText();
+  WriteFile(started, "");
+  return testing::AssertionSuccess();
 }
 
 }  // namespace qvtest

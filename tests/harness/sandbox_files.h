@@ -25,7 +25,8 @@ FormFields RecordedForm(const nlohmann::json& record);
 // The sandbox's scratch directory.
 std::string ScratchPath(const std::string& name);
 // Starts one of the sandbox's further services, tests/service/SCRIPT with
-// its state in DIR; it runs for the sandbox's life.
+// its state in DIR, unless it was started there; it runs for the sandbox's
+// life.
 testing::AssertionResult StartSandboxService(const std::string& script, const std::string& dir);
 // The names of the processes in the sandbox other than its services and
 // the caller with the processes that started it: what the caller left

@@ -40,10 +40,11 @@ TEST_F(RussianWindowTest, ShowsTheRussianTextsUnclipped) {
   ExpectNothingClipped(Frame());
 
   // The line under the progress bar while a broken download waits to resume.
-  Frame()->DisplayTransfer(TransferFigures{true, 34000000, 85000000, 0.0, 2, 5});
+  model->figures = TransferFigures{true, 34000000, 85000000, 0.0, 2, 5};
+  Frame()->DisplayTransfer(*model->figures);
   Settle();
   const std::string line = window->TransferLine()->GetLabel().utf8_string();
-  EXPECT_NE(line.find("Связь прервалась; возобновление, попытка 2 из 5…"), std::string::npos) << line;
+  EXPECT_NE(line.find("Связь потеряна; повтор 2 из 5…"), std::string::npos) << line;
   ExpectNothingClipped(Frame());
   SaveScreenshot(Frame(), "window-csp-download-resuming-ru");
 }
