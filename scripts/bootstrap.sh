@@ -183,11 +183,18 @@ sandbox_layer() {
       { "${apt[@]}" update >&2 && "${apt[@]}" install --no-install-recommends "$@" >/dev/null; }
     [ "$own_rule" = 0 ] || rm /usr/sbin/policy-rc.d
   ' sandbox-layer "$layer" "$CACHE_ROOT/sandbox-debs" "$(dirname "${BASH_SOURCE[0]}")/shell_helpers.sh" "${SANDBOX_PACKAGES[@]}"
-  # dpkg's records of the packages installed here, apart; the copies of the
-  # machine's own databases, logs and caches go, so that none hides the
-  # machine's later state (each sandbox copies the layer's /var, too, which
-  # lies inside the /var it covers).
-  awk -v RS= -v ORS='\n\n' 'NR == FNR { if (/\nStatus: install ok installed/) had[$2] = 1; next } !($2 in had)' \
+  # dpkg's records of the packages installed or upgraded here (a library
+  # that a package needs newer than the machine's), apart; each sandbox puts
+  # them in place of the machine's records of the same packages. The copies
+  # of the machine's own databases, logs and caches go, so that none hides
+  # the machine's later state (each sandbox copies the layer's /var, too,
+  # which lies inside the /var it covers).
+  # shellcheck disable=SC2016 # awk's own variables
+  awk -v RS= -v ORS='\n\n' '
+    function installed() { return $0 ~ /\nStatus: install ok installed/ }
+    function version(  v) { v = $0; sub(/.*\nVersion: /, "", v); sub(/\n.*/, "", v); return v }
+    NR == FNR { if (installed()) had[$2 " " version()] = 1; next }
+    installed() && !(($2 " " version()) in had)' \
     /var/lib/dpkg/status "$layer/upper/var/lib/dpkg/status" >"$layer/dpkg-status"
   rm -rf "$layer"/work* "$layer"/upper/var/lib/dpkg/status* "$layer"/upper/var/lib/dpkg/available \
     "$layer"/upper/var/lib/dpkg/lock* "$layer"/upper/var/lib/apt "$layer"/upper/var/cache "$layer"/upper/var/log

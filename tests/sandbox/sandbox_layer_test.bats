@@ -57,3 +57,10 @@ installed() {
 @test "the sandbox has squid installed" {
   installed squid
 }
+
+# The layer upgrades a library or two of the machine's for its packages
+# (libkrb5-3 for the KDC): their records replace the machine's, or apt
+# finds unmet dependencies and refuses to install anything.
+@test "apt finds the sandbox's packages consistent" {
+  "$BATS_TEST_DIRNAME/run_in_sandbox.sh" apt-get check
+}

@@ -78,8 +78,13 @@ mount_system_overlays() {
   for dir in /etc /opt /usr /var; do
     [ -d "$dir" ] && overlay "$dir" "$layer"
   done
-  # The layer's packages join the machine's own package database.
-  [ -z "$layer" ] || cat "$(dirname "$QV_SANDBOX_LAYER")/dpkg-status" >>/var/lib/dpkg/status
+  # The layer's packages join the machine's own package database, in place
+  # of the machine's records of those it upgraded.
+  if [ -n "$layer" ]; then
+    awk -v RS= -v ORS='\n\n' 'NR == FNR { layer[$2] = 1; print; next } !($2 in layer)' \
+      "$(dirname "$QV_SANDBOX_LAYER")/dpkg-status" /var/lib/dpkg/status >"$state/dpkg-status"
+    cp "$state/dpkg-status" /var/lib/dpkg/status
+  fi
 
   # The system of the user's session: the machine's own, or an overlay of
   # the other system's tree, which the session's commands enter through
