@@ -191,7 +191,6 @@ Downloader::Downloader(MasterModel* model)
   Bind(wxEVT_TIMER, &Downloader::OnResumeTimer, this, kResumeTimerId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
-  Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnFileData, this, kFileRequestId);
 }
 
 Downloader::~Downloader() {
@@ -210,7 +209,13 @@ wxString Downloader::GetStorageName(const wxString& suggested) {
   return last == "." || last == ".." ? wxString() : last;
 }
 
-void Downloader::SetBasePath(const wxString& path) { basePath_ = path; }
+void Downloader::SetBasePath(const wxString& path) {
+  basePath_ = path;
+  // Each request's body then lies on the stored file's file system, so
+  // that taking it is a rename (or an append), never a copy across file
+  // systems.
+  wxWebSession::GetDefault().SetTempDir(path);
+}
 
 void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form) {
   // A new run: its files go into a directory of their own.
@@ -233,7 +238,7 @@ void Downloader::RequestLink() {
 }
 
 void Downloader::DownloadFile(const wxString& url) {
-  // The file is written in the downloads directory itself, so that storing
+  // The file is stored in the downloads directory itself, so that storing
   // a finished download is a rename, never a copy.
   if (!wxFileName::DirExists(basePath_) || !wxFileName::IsDirWritable(basePath_)) {
     Fail(CannotSaveText());
@@ -254,8 +259,7 @@ void Downloader::DownloadFile(const wxString& url) {
 
 void Downloader::RequestFile() {
   if (!CreateRequest(fileUrl_, kFileRequestId)) return;
-  // The body comes in the data events, which write it on the stored part.
-  request_.SetStorage(wxWebRequest::Storage_None);
+  request_.SetStorage(wxWebRequest::Storage_File);
   askedForRest_ = partial_.CanAskForRest();
   if (askedForRest_) partial_.AskForRest(request_);
   verdict_.reset();
@@ -355,11 +359,13 @@ wxString Downloader::GuardVerdict() {
   }
   if (request_.GetId() != kFileRequestId) return wxString();
   // The bytes still to come; what arrived is on the disk already. Stopped
-  // before the disk is full, where other programs' writes would fail too.
-  const wxFileOffset stored = partial_.Stored();
-  const wxFileOffset total = partial_.Total();
-  const wxLongLong remaining = total > stored ? wxLongLong(total - stored) : wxLongLong(0);
-  return HasRoomFor(remaining) ? wxString() : NoRoomText();
+  // before the disk is full: the toolkit's file handling cannot recover
+  // from a write that fails. A resumed part is appended by a copy, which
+  // needs its room once more.
+  const wxFileOffset total = Expected();
+  const wxLongLong remaining = total > Received() ? wxLongLong(total - Received()) : wxLongLong(0);
+  const wxLongLong copied = askedForRest_ ? wxLongLong(received) : wxLongLong(0);
+  return HasRoomFor(remaining + copied) ? wxString() : NoRoomText();
 }
 
 bool Downloader::CreateRequest(const wxString& url, int id) {
@@ -388,12 +394,13 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
 }
 
 wxFileOffset Downloader::Received() const {
-  if (Pausing() || (request_.IsOk() && request_.GetId() == kFileRequestId)) return partial_.Stored();
-  return request_.IsOk() ? request_.GetBytesReceived() : 0;
+  const wxFileOffset current = request_.IsOk() ? request_.GetBytesReceived() : 0;
+  // A resumed request's body comes after what is stored.
+  return askedForRest_ || Pausing() ? partial_.Stored() + current : current;
 }
 
 wxFileOffset Downloader::Expected() const {
-  if (Pausing() || (request_.IsOk() && request_.GetId() == kFileRequestId)) return partial_.Total();
+  if (askedForRest_ || Pausing()) return partial_.Total();
   return request_.IsOk() ? request_.GetBytesExpectedToReceive() : -1;
 }
 
@@ -503,13 +510,17 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
     Fail(guardFailure_);
     return;
   }
-  const PartialFile::Verdict verdict = VerdictOn(event.GetResponse());
-  if (verdict == PartialFile::Verdict::StartOver && !stalled_) {
+  const PartialFile::Verdict verdict = partial_.Judge(HeadersOf(event.GetResponse()), askedForRest_);
+  if (verdict == PartialFile::Verdict::StartOver && (state != wxWebRequest::State_Cancelled || stalled_)) {
     // Not the rest of the stored file: the whole file, at once.
-    if (partial_.Restart(BodyHeaders())) {
-      RequestFile();
-      return;
-    }
+    partial_.Forget();
+    RequestFile();
+    return;
+  }
+  verdict_ = verdict;
+  if (Writing() && !TakeBody(event)) {
+    Fail(wxString::Format(_("The download could not be written in full to %s."), basePath_));
+    return;
   }
   wxString error;
   if (state == wxWebRequest::State_Completed && Writing() && StoreFile(event.GetResponse(), &error)) {
@@ -556,31 +567,16 @@ void Downloader::FailExplained(const wxWebRequestEvent& event) {
   });
 }
 
-void Downloader::OnFileData(wxWebRequestEvent& event) {
-  if (!IsCurrent(event) || !guardFailure_.empty()) return;
-  const PartialFile::Verdict verdict = VerdictOn(event.GetResponse());
-  if (verdict == PartialFile::Verdict::StartOver) {
-    if (request_.GetState() == wxWebRequest::State_Active) request_.Cancel();
-    return;
-  }
-  if (!Writing()) return;
-  if (!partial_.Write(event.GetDataBuffer(), event.GetDataSize()))
-    Stop(wxString::Format(_("The download could not be written in full to %s."), basePath_));
-}
-
-PartialFile::Verdict Downloader::VerdictOn(const wxWebResponse& response) {
-  if (verdict_) return *verdict_;
-  const BodyHeaders headers = HeadersOf(response);
-  PartialFile::Verdict verdict = partial_.Judge(headers, askedForRest_);
-  if (verdict == PartialFile::Verdict::Replace) {
-    meter_.Reset();
-    if (!partial_.Restart(headers)) {
-      Stop(wxString::Format(_("The download could not be written in full to %s."), basePath_));
-      verdict = PartialFile::Verdict::NotTheFile;
-    }
-  }
-  verdict_ = verdict;
-  return verdict;
+bool Downloader::TakeBody(const wxWebRequestEvent& event) {
+  const wxWebResponse& response = event.GetResponse();
+  const wxString part = response.GetDataFile();
+  const wxFileOffset bytes = event.GetRequest().GetBytesReceived();
+  // The toolkit does not say when a write fails; the file's size does.
+  const wxULongLong written = wxFileName::GetSize(part);
+  if (written == wxInvalidSize || written != wxULongLong(static_cast<unsigned long long>(bytes))) return false;
+  const bool taken = partial_.Take(*verdict_, HeadersOf(response), part, bytes);
+  askedForRest_ = false;
+  return taken;
 }
 
 bool Downloader::Writing() const {

@@ -62,7 +62,6 @@ class Downloader : public wxEvtHandler {
  private:
   void OnGetLinkAndDownloadCspState(wxWebRequestEvent& event);
   void OnDownloadFileState(wxWebRequestEvent& event);
-  void OnFileData(wxWebRequestEvent& event);
 
   // Asks the service for the link, with the run's form.
   void RequestLink();
@@ -75,9 +74,10 @@ class Downloader : public wxEvtHandler {
 
   // Asks for the current file, or for its rest where bytes of it are stored.
   void RequestFile();
-  // What the current response's body is to the stored file; judged once, at
-  // its first bytes or at its end.
-  PartialFile::Verdict VerdictOn(const wxWebResponse& response);
+  // Takes the body of the file request that ended into the stored file, as
+  // its verdict says; false when it was not written in full.
+  bool TakeBody(const wxWebRequestEvent& event);
+  // Whether the current request's body is the file's, whole or its rest.
   bool Writing() const;
   // Whether the current file request broke off in a way that asking again
   // may mend: in the transport, after bytes of the file arrived.

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -50,6 +52,42 @@ std::optional<ContentRange> ParseContentRange(const wxString& header) {
   return range;
 }
 
+// Closes the descriptor it holds.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Copies `bytes` from the start of `from` to `to` at `at`: inside the
+// kernel where it can, through a buffer where it cannot (a kernel before
+// 4.5, a file system that refuses).
+bool CopyBytes(int from, int to, wxFileOffset at, wxFileOffset bytes) {
+  loff_t in = 0;
+  loff_t out = at;
+  while (in < bytes) {
+    const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<size_t>(bytes - in), 0);
+    if (copied > 0) continue;
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied == 0 || (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP)) return false;
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t got; in < bytes; in += got, out += got) {
+      got = pread(from, buffer.data(), std::min<wxFileOffset>(buffer.size(), bytes - in), in);
+      if (got <= 0 || pwrite(to, buffer.data(), static_cast<size_t>(got), out) != got) return false;
+    }
+  }
+  return true;
+}
+
 // A weak entity tag may not condition a range (RFC 9110, 13.1.5); the
 // date then serves.
 wxString Validator(const BodyHeaders& headers) {
@@ -64,17 +102,20 @@ PartialFile::~PartialFile() { Discard(); }
 bool PartialFile::Create(const wxString& dir) {
   Discard();
   std::string pattern = wxFileName(dir, "quenvar-master-download-XXXXXX").GetFullPath().utf8_string();
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) return false;
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
   path_ = wxString::FromUTF8(pattern);
   return true;
 }
 
 void PartialFile::Discard() {
-  if (fd_ >= 0) close(fd_);
   if (!path_.empty()) unlink(path_.utf8_str());
-  fd_ = -1;
   path_.clear();
+  Forget();
+}
+
+void PartialFile::Forget() {
   stored_ = 0;
   total_ = -1;
   validator_.clear();
@@ -101,34 +142,32 @@ bool PartialFile::SameVersion(const BodyHeaders& headers) const {
   return validator_ == (validator_.StartsWith("\"") ? headers.etag : headers.lastModified);
 }
 
-bool PartialFile::Restart(const BodyHeaders& whole) {
-  if (fd_ < 0 || ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
-  stored_ = 0;
-  total_ = whole.status == kHttpOk ? whole.contentLength : -1;
-  validator_ = whole.status == kHttpOk ? Validator(whole) : wxString();
+bool PartialFile::Take(Verdict verdict, const BodyHeaders& headers, const wxString& part, wxFileOffset bytes) {
+  if (path_.empty()) return false;
+  if (verdict == Verdict::Replace) return Replace(headers, part, bytes);
+  return verdict == Verdict::Append && Append(part, bytes);
+}
+
+bool PartialFile::Replace(const BodyHeaders& headers, const wxString& part, wxFileOffset bytes) {
+  Forget();
+  if (rename(part.utf8_str(), path_.utf8_str()) != 0) return false;
+  stored_ = bytes;
+  total_ = headers.contentLength;
+  validator_ = Validator(headers);
   return true;
 }
 
-bool PartialFile::Write(const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(fd_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-    stored_ += written;
-  }
+bool PartialFile::Append(const wxString& part, wxFileOffset bytes) {
+  const FileDescriptor from(open(part.utf8_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor to(open(path_.utf8_str(), O_WRONLY | O_CLOEXEC));
+  if (!from.IsOpen() || !to.IsOpen() || !CopyBytes(from.Get(), to.Get(), stored_, bytes)) return false;
+  stored_ += bytes;
   return true;
 }
 
 bool PartialFile::MoveTo(const wxString& path) {
   wxLogNull noPopups;  // the caller reports the failure
-  if (fd_ < 0) return false;
-  // A write that the file system took late can fail only here.
-  const bool closed = close(fd_) == 0;
-  fd_ = -1;
-  if (!closed || !wxRenameFile(path_, path, false)) return false;
+  if (path_.empty() || !wxRenameFile(path_, path, false)) return false;
   path_.clear();
   return true;
 }

@@ -14,9 +14,11 @@ struct BodyHeaders {
   wxFileOffset contentLength = -1;
 };
 
-// The file that a download is written into as it arrives, kept across the
-// requests that resume it after a break: the bytes stored, the validator
-// that a resumed request names, and the whole file's length. The file is
+// The file that a download is stored in, across the requests that resume
+// it after a break: each request's body arrives in a temporary file of its
+// own beside it, which becomes the stored file (the whole file) or is
+// appended to it (the rest). It keeps the bytes stored, the validator that
+// a resumed request names, and the whole file's length. The file is
 // removed with the object unless it was moved into place.
 class PartialFile {
  public:
@@ -46,9 +48,12 @@ class PartialFile {
   // file is still the version the stored bytes are of.
   void AskForRest(wxWebRequest& request) const;
   Verdict Judge(const BodyHeaders& headers, bool askedForRest) const;
-  // Drops what is stored; a whole file with these headers follows.
-  bool Restart(const BodyHeaders& whole);
-  bool Write(const void* data, size_t size);
+  // Takes the `bytes` of a body stored in the file `part` as the verdict
+  // on its headers says: as the whole file (Replace), or after what is
+  // stored (Append). False when the file system would not.
+  bool Take(Verdict verdict, const BodyHeaders& headers, const wxString& part, wxFileOffset bytes);
+  // Forgets what is stored: the whole file is asked for anew.
+  void Forget();
   // Moves the file to `path`, never over an existing file.
   bool MoveTo(const wxString& path);
   // Removes the file, and forgets what it held.
@@ -61,8 +66,9 @@ class PartialFile {
 
  private:
   bool SameVersion(const BodyHeaders& headers) const;
+  bool Replace(const BodyHeaders& headers, const wxString& part, wxFileOffset bytes);
+  bool Append(const wxString& part, wxFileOffset bytes);
 
-  int fd_ = -1;
   wxString path_;
   wxFileOffset stored_ = 0;
   wxFileOffset total_ = -1;

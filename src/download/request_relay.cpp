@@ -11,15 +11,10 @@ bool IsTerminal(wxWebRequest::State state) {
 
 RequestRelay::RequestRelay(wxEvtHandler* target, Liveness::Token owner) : target_(target), owner_(std::move(owner)) {
   Bind(wxEVT_WEBREQUEST_STATE, &RequestRelay::OnState, this);
-  Bind(wxEVT_WEBREQUEST_DATA, &RequestRelay::OnData, this);
 }
 
 void RequestRelay::Release(bool requestRunning) {
   if (!requestRunning) delete this;
-}
-
-void RequestRelay::OnData(wxWebRequestEvent& event) {
-  if (owner_.IsAlive()) target_->ProcessEvent(event);
 }
 
 void RequestRelay::OnState(wxWebRequestEvent& event) {

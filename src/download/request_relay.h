@@ -19,7 +19,6 @@ class RequestRelay : public wxEvtHandler {
  private:
   ~RequestRelay() override = default;
   void OnState(wxWebRequestEvent& event);
-  void OnData(wxWebRequestEvent& event);
 
   wxEvtHandler* target_;
   Liveness::Token owner_;

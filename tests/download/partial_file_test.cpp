@@ -1,6 +1,7 @@
 // What a response is to the stored part of a file: the rules that keep a
 // resume from splicing another version, or another place, onto it.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,44 @@ BodyHeaders Part(const wxString& range, const wxString& tag = kTag, const wxStri
   return BodyHeaders{206, tag, date, range, 0};
 }
 
-class JudgeTest : public ::testing::TestWithParam<JudgeCase> {};
+// A request's body as the toolkit leaves it: a file of its own beside the
+// stored one.
+std::string Body(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path path = dir / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+std::string Contents(const wxString& path) {
+  std::ifstream in(path.utf8_string(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PartialFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / "partial-file-test";
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::vector<std::string> Left() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) left.push_back(entry.path().filename());
+    return left;
+  }
+
+  std::filesystem::path dir_;
+};
+
+class JudgeTest : public PartialFileTest, public ::testing::WithParamInterface<JudgeCase> {};
 
 TEST_P(JudgeTest, AppendsOnlyTheRestOfTheSameVersion) {
   const JudgeCase& c = GetParam();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
   PartialFile file;
-  ASSERT_TRUE(file.Create(dir.string()));
-  ASSERT_TRUE(file.Restart(c.first));
-  ASSERT_TRUE(file.Write(std::string(1000, 'x').data(), 1000));
+  ASSERT_TRUE(file.Create(dir_.string()));
+  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, c.first, Body(dir_, "first", std::string(1000, 'x')), 1000));
   EXPECT_TRUE(file.CanAskForRest());
   EXPECT_EQ(file.Judge(c.answer, c.askedForRest), c.verdict);
 }
@@ -70,34 +100,44 @@ const JudgeCase kJudged[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, JudgeTest, ::testing::ValuesIn(kJudged), CaseName());
 
-TEST(PartialFileTest, WithoutAValidatorTheRestIsNeverAskedFor) {
+TEST_F(PartialFileTest, WithoutAValidatorTheRestIsNeverAskedFor) {
   PartialFile file;
-  ASSERT_TRUE(file.Create(std::filesystem::temp_directory_path().string()));
-  ASSERT_TRUE(file.Restart(BodyHeaders{200, "", "", "", 10}));
-  ASSERT_TRUE(file.Write("0123456789", 10));
+  ASSERT_TRUE(file.Create(dir_.string()));
+  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, BodyHeaders{200, "", "", "", 10}, Body(dir_, "b", "0123456789"),
+                        10));
   EXPECT_FALSE(file.CanAskForRest());
 }
 
-TEST(PartialFileTest, TheFileGoesWithTheObjectUnlessMoved) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "partial-file-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+// The rest goes after what is stored; a whole file replaces it.
+TEST_F(PartialFileTest, TakesBodiesAsTheVerdictSays) {
+  PartialFile file;
+  ASSERT_TRUE(file.Create(dir_.string()));
+  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, kWhole, Body(dir_, "1", "abc"), 3));
+  ASSERT_TRUE(file.Take(PartialFile::Verdict::Append, Part("bytes 3-5/3000000"), Body(dir_, "2", "def"), 3));
+  EXPECT_EQ(Contents(file.Path()), "abcdef");
+  EXPECT_EQ(file.Stored(), 6);
+  EXPECT_EQ(file.Total(), 3000000);
+  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, {200, "\"new\"", "", "", 2}, Body(dir_, "3", "xy"), 2));
+  EXPECT_EQ(Contents(file.Path()), "xy");
+  EXPECT_EQ(file.Total(), 2);
+  EXPECT_FALSE(file.Take(PartialFile::Verdict::NotTheFile, kWhole, Body(dir_, "4", "zz"), 2));
+  EXPECT_EQ(Contents(file.Path()), "xy");
+}
+
+TEST_F(PartialFileTest, TheFileGoesWithTheObjectUnlessMoved) {
   {
     PartialFile dropped;
-    ASSERT_TRUE(dropped.Create(dir.string()));
+    ASSERT_TRUE(dropped.Create(dir_.string()));
     EXPECT_TRUE(std::filesystem::exists(dropped.Path().utf8_string()));
     PartialFile moved;
-    ASSERT_TRUE(moved.Create(dir.string()));
-    ASSERT_TRUE(moved.Write("abc", 3));
-    ASSERT_TRUE(moved.MoveTo((dir / "qvcsp.tgz").string()));
+    ASSERT_TRUE(moved.Create(dir_.string()));
+    ASSERT_TRUE(moved.Take(PartialFile::Verdict::Replace, kWhole, Body(dir_, "body", "abc"), 3));
+    ASSERT_TRUE(moved.MoveTo((dir_ / "qvcsp.tgz").string()));
     PartialFile refused;
-    ASSERT_TRUE(refused.Create(dir.string()));
-    EXPECT_FALSE(refused.MoveTo((dir / "qvcsp.tgz").string())) << "never over an existing file";
+    ASSERT_TRUE(refused.Create(dir_.string()));
+    EXPECT_FALSE(refused.MoveTo((dir_ / "qvcsp.tgz").string())) << "never over an existing file";
   }
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"qvcsp.tgz"});
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(Left(), std::vector<std::string>{"qvcsp.tgz"});
 }
 
 }  // namespace
