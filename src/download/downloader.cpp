@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kLinkRequestId = 1;
 constexpr int kFileRequestId = 2;
+constexpr int kHttpOk = 200;
 constexpr int kHttpNoContent = 204;
 // Downloads stop this far short of filling the disk.
 constexpr long kSpaceReserve = 16 * 1024 * 1024;
@@ -66,6 +67,10 @@ long TransferInfo(const wxWebRequest& request, CURLINFO info) {
   return value;
 }
 
+bool ProxyOffersNegotiate(const wxWebRequest& request) {
+  return (TransferInfo(request, CURLINFO_PROXYAUTH_AVAIL) & CURLAUTH_NEGOTIATE) != 0;
+}
+
 // The address the request last went to, redirects followed.
 wxString LastAddress(const wxWebRequest& request) {
   char* address = nullptr;
@@ -99,8 +104,7 @@ wxString DescribeProxyRefusal(const wxWebRequest& request, const wxString& proxy
   if (proxyHost.empty()) return wxString();
   // Proxies answer a wrong password with either.
   const bool wantsCredentials = code == 401 || code == 407;
-  const bool negotiates = (TransferInfo(request, CURLINFO_PROXYAUTH_AVAIL) & CURLAUTH_NEGOTIATE) != 0;
-  if (wantsCredentials && !withCredentials && negotiates)
+  if (wantsCredentials && !withCredentials && ProxyOffersNegotiate(request))
     return wxString::Format(_("The proxy server %s asks for your domain login (Kerberos), and this session holds "
                               "no valid ticket. Log in to the domain (or get a ticket with kinit) and try again."),
                             proxyHost);
@@ -393,14 +397,21 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
   return true;
 }
 
+bool Downloader::ContinuesStored() const {
+  if (Pausing()) return true;
+  // Until its status is known, an answer to a request for the rest is
+  // taken for the rest.
+  return askedForRest_ && request_.IsOk() &&
+         (!request_.GetResponse().IsOk() || request_.GetResponse().GetStatus() != kHttpOk);
+}
+
 wxFileOffset Downloader::Received() const {
   const wxFileOffset current = request_.IsOk() ? request_.GetBytesReceived() : 0;
-  // A resumed request's body comes after what is stored.
-  return askedForRest_ || Pausing() ? partial_.Stored() + current : current;
+  return ContinuesStored() ? partial_.Stored() + current : current;
 }
 
 wxFileOffset Downloader::Expected() const {
-  if (askedForRest_ || Pausing()) return partial_.Total();
+  if (ContinuesStored()) return partial_.Total();
   return request_.IsOk() ? request_.GetBytesExpectedToReceive() : -1;
 }
 
@@ -540,9 +551,9 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
 }
 
 bool Downloader::AskAgainWithoutNegotiate(const wxWebRequestEvent& event) {
-  const bool negotiated = (TransferInfo(event.GetRequest(), CURLINFO_PROXYAUTH_AVAIL) & CURLAUTH_NEGOTIATE) != 0;
   const bool refused = TransferInfo(event.GetRequest(), CURLINFO_HTTP_CONNECTCODE) == 407;
-  if (withoutNegotiate_ || !proxyWithCredentials_ || !negotiated || !refused) return false;
+  if (withoutNegotiate_ || !proxyWithCredentials_ || !ProxyOffersNegotiate(event.GetRequest()) || !refused)
+    return false;
   // The proxy refused the tunnel, so the request never reached the server.
   withoutNegotiate_ = true;
   event.GetId() == kLinkRequestId ? RequestLink() : RequestFile();
@@ -574,9 +585,7 @@ bool Downloader::TakeBody(const wxWebRequestEvent& event) {
   // The toolkit does not say when a write fails; the file's size does.
   const wxULongLong written = wxFileName::GetSize(part);
   if (written == wxInvalidSize || written != wxULongLong(static_cast<unsigned long long>(bytes))) return false;
-  const bool taken = partial_.Take(*verdict_, HeadersOf(response), part, bytes);
-  askedForRest_ = false;
-  return taken;
+  return partial_.Take(*verdict_, HeadersOf(response), part, bytes);
 }
 
 bool Downloader::Writing() const {

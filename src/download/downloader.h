@@ -87,6 +87,9 @@ class Downloader : public wxEvtHandler {
   bool Pausing() const { return resumeTimer_.IsRunning(); }
   // Stops the current transfer for a reason of the downloader's own.
   void Stop(const wxString& reason);
+  // Whether the current request's body comes after what is stored: it
+  // asked for the rest, and is not answered with the whole file.
+  bool ContinuesStored() const;
   // The bytes of the current transfer so far and in all, or -1.
   wxFileOffset Received() const;
   wxFileOffset Expected() const;
