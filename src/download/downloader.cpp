@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kLinkRequestId = 1;
 constexpr int kFileRequestId = 2;
-constexpr int kHttpOk = 200;
 constexpr int kHttpNoContent = 204;
 // Downloads stop this far short of filling the disk.
 constexpr long kSpaceReserve = 16 * 1024 * 1024;
@@ -195,6 +194,7 @@ Downloader::Downloader(MasterModel* model)
   Bind(wxEVT_TIMER, &Downloader::OnResumeTimer, this, kResumeTimerId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
+  Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnFileData, this, kFileRequestId);
 }
 
 Downloader::~Downloader() {
@@ -213,13 +213,7 @@ wxString Downloader::GetStorageName(const wxString& suggested) {
   return last == "." || last == ".." ? wxString() : last;
 }
 
-void Downloader::SetBasePath(const wxString& path) {
-  basePath_ = path;
-  // Each request's body then lies on the stored file's file system, so
-  // that taking it is a rename (or an append), never a copy across file
-  // systems.
-  wxWebSession::GetDefault().SetTempDir(path);
-}
+void Downloader::SetBasePath(const wxString& path) { basePath_ = path; }
 
 void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form) {
   // A new run: its files go into a directory of their own.
@@ -242,7 +236,7 @@ void Downloader::RequestLink() {
 }
 
 void Downloader::DownloadFile(const wxString& url) {
-  // The file is stored in the downloads directory itself, so that storing
+  // The file is written in the downloads directory itself, so that storing
   // a finished download is a rename, never a copy.
   if (!wxFileName::DirExists(basePath_) || !wxFileName::IsDirWritable(basePath_)) {
     Fail(CannotSaveText());
@@ -263,7 +257,8 @@ void Downloader::DownloadFile(const wxString& url) {
 
 void Downloader::RequestFile() {
   if (!CreateRequest(fileUrl_, kFileRequestId)) return;
-  request_.SetStorage(wxWebRequest::Storage_File);
+  // The body is written into the stored file as it arrives.
+  request_.SetStorage(wxWebRequest::Storage_None);
   askedForRest_ = partial_.CanAskForRest();
   if (askedForRest_) partial_.AskForRest(request_);
   verdict_.reset();
@@ -315,6 +310,22 @@ void Downloader::StartTransfer() {
   guard_.Start(kGuardMs);
 }
 
+void Downloader::OnFileData(wxWebRequestEvent& event) {
+  if (!IsCurrent(event)) return;
+  if (!verdict_) JudgeBody();
+  // After a failed write nothing more is written; the guard ends the
+  // transfer.
+  if (!Writing() || !guardFailure_.empty()) return;
+  if (!partial_.Write(static_cast<const char*>(event.GetDataBuffer()), event.GetDataSize()))
+    guardFailure_ = WriteFailedText();
+}
+
+void Downloader::JudgeBody() {
+  const BodyHeaders headers = HeadersOf(request_.GetResponse());
+  verdict_ = partial_.Judge(headers, askedForRest_);
+  if (Writing() && !partial_.Begin(*verdict_, headers)) guardFailure_ = WriteFailedText();
+}
+
 bool Downloader::MakeRunDir() {
   if (!runDir_.empty() && wxFileName::DirExists(runDir_)) return true;
   std::string pattern = (wxFileName(basePath_, "quenvar-master-XXXXXX").GetFullPath()).utf8_string();
@@ -330,6 +341,10 @@ bool Downloader::HasRoomFor(wxLongLong bytes) const {
 
 wxString Downloader::CannotSaveText() const { return wxString::Format(_("Cannot save files in %s."), basePath_); }
 
+wxString Downloader::WriteFailedText() const {
+  return wxString::Format(_("The download could not be written in full to %s."), basePath_);
+}
+
 wxString Downloader::NoRoomText() const {
   return wxString::Format(_("There is not enough free space in %s."), basePath_);
 }
@@ -340,7 +355,7 @@ void Downloader::OnGuard(wxTimerEvent&) {
     guard_.Stop();
     return;
   }
-  const wxString verdict = GuardVerdict();
+  const wxString verdict = guardFailure_.empty() ? GuardVerdict() : guardFailure_;
   if (!verdict.empty()) Stop(verdict);
 }
 
@@ -363,13 +378,10 @@ wxString Downloader::GuardVerdict() {
   }
   if (request_.GetId() != kFileRequestId) return wxString();
   // The bytes still to come; what arrived is on the disk already. Stopped
-  // before the disk is full: the toolkit's file handling cannot recover
-  // from a write that fails. A resumed part is appended by a copy, which
-  // needs its room once more.
+  // before the disk is full, which would leave other programs no room.
   const wxFileOffset total = Expected();
   const wxLongLong remaining = total > Received() ? wxLongLong(total - Received()) : wxLongLong(0);
-  const wxLongLong copied = askedForRest_ ? wxLongLong(received) : wxLongLong(0);
-  return HasRoomFor(remaining + copied) ? wxString() : NoRoomText();
+  return HasRoomFor(remaining) ? wxString() : NoRoomText();
 }
 
 bool Downloader::CreateRequest(const wxString& url, int id) {
@@ -397,23 +409,11 @@ bool Downloader::CreateRequest(const wxString& url, int id) {
   return true;
 }
 
-bool Downloader::ContinuesStored() const {
-  if (Pausing()) return true;
-  // Until its status is known, an answer to a request for the rest is
-  // taken for the rest.
-  return askedForRest_ && request_.IsOk() &&
-         (!request_.GetResponse().IsOk() || request_.GetResponse().GetStatus() != kHttpOk);
-}
+// The bar keeps its place while the rest is asked for, and before the
+// answer's first byte tells whether it is the rest.
+wxFileOffset Downloader::Received() const { return partial_.Stored(); }
 
-wxFileOffset Downloader::Received() const {
-  const wxFileOffset current = request_.IsOk() ? request_.GetBytesReceived() : 0;
-  return ContinuesStored() ? partial_.Stored() + current : current;
-}
-
-wxFileOffset Downloader::Expected() const {
-  if (ContinuesStored()) return partial_.Total();
-  return request_.IsOk() ? request_.GetBytesExpectedToReceive() : -1;
-}
+wxFileOffset Downloader::Expected() const { return partial_.Total(); }
 
 TransferFigures Downloader::GetTransferFigures() {
   TransferFigures figures;
@@ -515,22 +515,18 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
   const wxWebRequest::State state = event.GetState();
   if (state == wxWebRequest::State_Idle || state == wxWebRequest::State_Active) return;
   guard_.Stop();
+  // An answer without a byte of body is judged by its headers alone.
+  if (!verdict_) JudgeBody();
   // A full disk or a failed write ends the download however the transfer
   // ended; a stall may be resumed.
   if (!guardFailure_.empty() && !stalled_) {
     Fail(guardFailure_);
     return;
   }
-  const PartialFile::Verdict verdict = partial_.Judge(HeadersOf(event.GetResponse()), askedForRest_);
-  if (verdict == PartialFile::Verdict::StartOver && (state != wxWebRequest::State_Cancelled || stalled_)) {
+  if (verdict_ == PartialFile::Verdict::StartOver && (state != wxWebRequest::State_Cancelled || stalled_)) {
     // Not the rest of the stored file: the whole file, at once.
     partial_.Forget();
     RequestFile();
-    return;
-  }
-  verdict_ = verdict;
-  if (Writing() && !TakeBody(event)) {
-    Fail(wxString::Format(_("The download could not be written in full to %s."), basePath_));
     return;
   }
   wxString error;
@@ -576,16 +572,6 @@ void Downloader::FailExplained(const wxWebRequestEvent& event) {
   probe_.Ask(address.utf8_string(), probeRoute_, [this, address](std::optional<CertificateProbe::Presented> shown) {
     Fail(shown && !shown->issuer.empty() ? UntrustedText(address, shown->issuer) : *probedFailure_);
   });
-}
-
-bool Downloader::TakeBody(const wxWebRequestEvent& event) {
-  const wxWebResponse& response = event.GetResponse();
-  const wxString part = response.GetDataFile();
-  const wxFileOffset bytes = event.GetRequest().GetBytesReceived();
-  // The toolkit does not say when a write fails; the file's size does.
-  const wxULongLong written = wxFileName::GetSize(part);
-  if (written == wxInvalidSize || written != wxULongLong(static_cast<unsigned long long>(bytes))) return false;
-  return partial_.Take(*verdict_, HeadersOf(response), part, bytes);
 }
 
 bool Downloader::Writing() const {

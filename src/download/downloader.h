@@ -74,9 +74,11 @@ class Downloader : public wxEvtHandler {
 
   // Asks for the current file, or for its rest where bytes of it are stored.
   void RequestFile();
-  // Takes the body of the file request that ended into the stored file, as
-  // its verdict says; false when it was not written in full.
-  bool TakeBody(const wxWebRequestEvent& event);
+  // Writes the next piece of the file request's body into the stored file.
+  void OnFileData(wxWebRequestEvent& event);
+  // Judges the current answer by its headers, and begins to store its body
+  // where it is the file's.
+  void JudgeBody();
   // Whether the current request's body is the file's, whole or its rest.
   bool Writing() const;
   // Whether the current file request broke off in a way that asking again
@@ -87,10 +89,7 @@ class Downloader : public wxEvtHandler {
   bool Pausing() const { return resumeTimer_.IsRunning(); }
   // Stops the current transfer for a reason of the downloader's own.
   void Stop(const wxString& reason);
-  // Whether the current request's body comes after what is stored: it
-  // asked for the rest, and is not answered with the whole file.
-  bool ContinuesStored() const;
-  // The bytes of the current transfer so far and in all, or -1.
+  // The bytes of the file so far and in all, or -1.
   wxFileOffset Received() const;
   wxFileOffset Expected() const;
   // Creates the current request; reports a failure when it cannot be made.
@@ -119,6 +118,7 @@ class Downloader : public wxEvtHandler {
   bool HasRoomFor(wxLongLong bytes) const;
   wxString NoRoomText() const;
   wxString CannotSaveText() const;
+  wxString WriteFailedText() const;
   // Cancels a transfer that has stalled, and a file download before it
   // fills the disk.
   void OnGuard(wxTimerEvent& event);

@@ -5,10 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -52,42 +50,6 @@ std::optional<ContentRange> ParseContentRange(const wxString& header) {
   return range;
 }
 
-// Closes the descriptor it holds.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Copies `bytes` from the start of `from` to `to` at `at`: inside the
-// kernel where it can, through a buffer where it cannot (a kernel before
-// 4.5, a file system that refuses).
-bool CopyBytes(int from, int to, wxFileOffset at, wxFileOffset bytes) {
-  loff_t in = 0;
-  loff_t out = at;
-  while (in < bytes) {
-    const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<size_t>(bytes - in), 0);
-    if (copied > 0) continue;
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied == 0 || (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP)) return false;
-    std::vector<char> buffer(1 << 20);
-    for (ssize_t got; in < bytes; in += got, out += got) {
-      got = pread(from, buffer.data(), std::min<wxFileOffset>(buffer.size(), bytes - in), in);
-      if (got <= 0 || pwrite(to, buffer.data(), static_cast<size_t>(got), out) != got) return false;
-    }
-  }
-  return true;
-}
-
 // A weak entity tag may not condition a range (RFC 9110, 13.1.5); the
 // date then serves.
 wxString Validator(const BodyHeaders& headers) {
@@ -102,17 +64,22 @@ PartialFile::~PartialFile() { Discard(); }
 bool PartialFile::Create(const wxString& dir) {
   Discard();
   std::string pattern = wxFileName(dir, "quenvar-master-download-XXXXXX").GetFullPath().utf8_string();
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) return false;
   path_ = wxString::FromUTF8(pattern);
   return true;
 }
 
 void PartialFile::Discard() {
+  Close();
   if (!path_.empty()) unlink(path_.utf8_str());
   path_.clear();
   Forget();
+}
+
+void PartialFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 void PartialFile::Forget() {
@@ -142,32 +109,33 @@ bool PartialFile::SameVersion(const BodyHeaders& headers) const {
   return validator_ == (validator_.StartsWith("\"") ? headers.etag : headers.lastModified);
 }
 
-bool PartialFile::Take(Verdict verdict, const BodyHeaders& headers, const wxString& part, wxFileOffset bytes) {
-  if (path_.empty()) return false;
-  if (verdict == Verdict::Replace) return Replace(headers, part, bytes);
-  return verdict == Verdict::Append && Append(part, bytes);
-}
-
-bool PartialFile::Replace(const BodyHeaders& headers, const wxString& part, wxFileOffset bytes) {
+bool PartialFile::Begin(Verdict verdict, const BodyHeaders& headers) {
+  if (fd_ < 0) return false;
+  if (verdict == Verdict::Append) return true;
+  if (verdict != Verdict::Replace) return false;
   Forget();
-  if (rename(part.utf8_str(), path_.utf8_str()) != 0) return false;
-  stored_ = bytes;
   total_ = headers.contentLength;
   validator_ = Validator(headers);
-  return true;
+  return ftruncate(fd_, 0) == 0;
 }
 
-bool PartialFile::Append(const wxString& part, wxFileOffset bytes) {
-  const FileDescriptor from(open(part.utf8_str(), O_RDONLY | O_CLOEXEC));
-  const FileDescriptor to(open(path_.utf8_str(), O_WRONLY | O_CLOEXEC));
-  if (!from.IsOpen() || !to.IsOpen() || !CopyBytes(from.Get(), to.Get(), stored_, bytes)) return false;
-  stored_ += bytes;
+bool PartialFile::Write(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = pwrite(fd_, data, size, stored_);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+    stored_ += written;
+  }
   return true;
 }
 
 bool PartialFile::MoveTo(const wxString& path) {
   wxLogNull noPopups;  // the caller reports the failure
   if (path_.empty() || !wxRenameFile(path_, path, false)) return false;
+  Close();
   path_.clear();
+  Forget();
   return true;
 }

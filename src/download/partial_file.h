@@ -15,11 +15,11 @@ struct BodyHeaders {
 };
 
 // The file that a download is stored in, across the requests that resume
-// it after a break: each request's body arrives in a temporary file of its
-// own beside it, which becomes the stored file (the whole file) or is
-// appended to it (the rest). It keeps the bytes stored, the validator that
-// a resumed request names, and the whole file's length. The file is
-// removed with the object unless it was moved into place.
+// it after a break: each request's body is written into it as it arrives,
+// from the start (the whole file) or after what is stored (the rest). It
+// keeps the bytes stored, the validator that a resumed request names, and
+// the whole file's length. The file is removed with the object unless it
+// was moved into place.
 class PartialFile {
  public:
   enum class Verdict {
@@ -48,13 +48,16 @@ class PartialFile {
   // file is still the version the stored bytes are of.
   void AskForRest(wxWebRequest& request) const;
   Verdict Judge(const BodyHeaders& headers, bool askedForRest) const;
-  // Takes the `bytes` of a body stored in the file `part` as the verdict
-  // on its headers says: as the whole file (Replace), or after what is
-  // stored (Append). False when the file system would not.
-  bool Take(Verdict verdict, const BodyHeaders& headers, const wxString& part, wxFileOffset bytes);
+  // Begins to take a body as the verdict on its headers says: as the whole
+  // file (Replace, dropping what is stored), or after what is stored
+  // (Append). False for any other verdict, and when the file is gone.
+  bool Begin(Verdict verdict, const BodyHeaders& headers);
+  // Stores the body's next bytes; false when the file system would not take
+  // them all.
+  bool Write(const char* data, size_t size);
   // Forgets what is stored: the whole file is asked for anew.
   void Forget();
-  // Moves the file to `path`, never over an existing file.
+  // Moves the file to `path`, never over an existing file, and forgets it.
   bool MoveTo(const wxString& path);
   // Removes the file, and forgets what it held.
   void Discard();
@@ -66,10 +69,10 @@ class PartialFile {
 
  private:
   bool SameVersion(const BodyHeaders& headers) const;
-  bool Replace(const BodyHeaders& headers, const wxString& part, wxFileOffset bytes);
-  bool Append(const wxString& part, wxFileOffset bytes);
+  void Close();
 
   wxString path_;
+  int fd_ = -1;
   wxFileOffset stored_ = 0;
   wxFileOffset total_ = -1;
   wxString validator_;

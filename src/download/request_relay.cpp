@@ -11,6 +11,20 @@ bool IsTerminal(wxWebRequest::State state) {
 
 RequestRelay::RequestRelay(wxEvtHandler* target, Liveness::Token owner) : target_(target), owner_(std::move(owner)) {
   Bind(wxEVT_WEBREQUEST_STATE, &RequestRelay::OnState, this);
+  Bind(wxEVT_WEBREQUEST_DATA, &RequestRelay::OnData, this);
+}
+
+void RequestRelay::QueueEvent(wxEvent* event) {
+  if (event->GetEventType() != wxEVT_WEBREQUEST_DATA) {
+    wxEvtHandler::QueueEvent(event);
+    return;
+  }
+  ProcessEvent(*event);
+  delete event;
+}
+
+void RequestRelay::OnData(wxWebRequestEvent& event) {
+  if (owner_.IsAlive()) target_->ProcessEvent(event);
 }
 
 void RequestRelay::Release(bool requestRunning) {

@@ -1,5 +1,6 @@
 // What a response is to the stored part of a file: the rules that keep a
 // resume from splicing another version, or another place, onto it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,12 +32,13 @@ BodyHeaders Part(const wxString& range, const wxString& tag = kTag, const wxStri
   return BodyHeaders{206, tag, date, range, 0};
 }
 
-// A request's body as the toolkit leaves it: a file of its own beside the
-// stored one.
-std::string Body(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
-  const std::filesystem::path path = dir / name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path.string();
+// Takes a whole body as a request's arrives: begun by its headers, then
+// written in pieces.
+bool Take(PartialFile& file, Verdict verdict, const BodyHeaders& headers, const std::string& body) {
+  if (!file.Begin(verdict, headers)) return false;
+  for (size_t at = 0; at < body.size(); at += 2)
+    if (!file.Write(body.data() + at, std::min<size_t>(2, body.size() - at))) return false;
+  return true;
 }
 
 std::string Contents(const wxString& path) {
@@ -68,7 +70,7 @@ TEST_P(JudgeTest, AppendsOnlyTheRestOfTheSameVersion) {
   const JudgeCase& c = GetParam();
   PartialFile file;
   ASSERT_TRUE(file.Create(dir_.string()));
-  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, c.first, Body(dir_, "first", std::string(1000, 'x')), 1000));
+  ASSERT_TRUE(Take(file, Verdict::Replace, c.first, std::string(1000, 'x')));
   EXPECT_TRUE(file.CanAskForRest());
   EXPECT_EQ(file.Judge(c.answer, c.askedForRest), c.verdict);
 }
@@ -103,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, JudgeTest, ::testing::ValuesIn(kJudged), CaseN
 TEST_F(PartialFileTest, WithoutAValidatorTheRestIsNeverAskedFor) {
   PartialFile file;
   ASSERT_TRUE(file.Create(dir_.string()));
-  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, BodyHeaders{200, "", "", "", 10}, Body(dir_, "b", "0123456789"),
-                        10));
+  ASSERT_TRUE(Take(file, Verdict::Replace, BodyHeaders{200, "", "", "", 10}, "0123456789"));
   EXPECT_FALSE(file.CanAskForRest());
 }
 
@@ -112,16 +113,19 @@ TEST_F(PartialFileTest, WithoutAValidatorTheRestIsNeverAskedFor) {
 TEST_F(PartialFileTest, TakesBodiesAsTheVerdictSays) {
   PartialFile file;
   ASSERT_TRUE(file.Create(dir_.string()));
-  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, kWhole, Body(dir_, "1", "abc"), 3));
-  ASSERT_TRUE(file.Take(PartialFile::Verdict::Append, Part("bytes 3-5/3000000"), Body(dir_, "2", "def"), 3));
+  ASSERT_TRUE(Take(file, Verdict::Replace, kWhole, "abc"));
+  ASSERT_TRUE(Take(file, Verdict::Append, Part("bytes 3-5/3000000"), "def"));
   EXPECT_EQ(Contents(file.Path()), "abcdef");
   EXPECT_EQ(file.Stored(), 6);
   EXPECT_EQ(file.Total(), 3000000);
-  ASSERT_TRUE(file.Take(PartialFile::Verdict::Replace, {200, "\"new\"", "", "", 2}, Body(dir_, "3", "xy"), 2));
+  // Shorter than what it replaces: nothing of the old file is left after it.
+  ASSERT_TRUE(Take(file, Verdict::Replace, {200, "\"new\"", "", "", 2}, "xy"));
   EXPECT_EQ(Contents(file.Path()), "xy");
   EXPECT_EQ(file.Total(), 2);
-  EXPECT_FALSE(file.Take(PartialFile::Verdict::NotTheFile, kWhole, Body(dir_, "4", "zz"), 2));
+  EXPECT_FALSE(Take(file, Verdict::NotTheFile, kWhole, "zz"));
+  EXPECT_FALSE(Take(file, Verdict::StartOver, kWhole, "zz"));
   EXPECT_EQ(Contents(file.Path()), "xy");
+  EXPECT_EQ(file.Stored(), 2);
 }
 
 TEST_F(PartialFileTest, TheFileGoesWithTheObjectUnlessMoved) {
@@ -131,8 +135,9 @@ TEST_F(PartialFileTest, TheFileGoesWithTheObjectUnlessMoved) {
     EXPECT_TRUE(std::filesystem::exists(dropped.Path().utf8_string()));
     PartialFile moved;
     ASSERT_TRUE(moved.Create(dir_.string()));
-    ASSERT_TRUE(moved.Take(PartialFile::Verdict::Replace, kWhole, Body(dir_, "body", "abc"), 3));
+    ASSERT_TRUE(Take(moved, Verdict::Replace, kWhole, "abc"));
     ASSERT_TRUE(moved.MoveTo((dir_ / "qvcsp.tgz").string()));
+    EXPECT_EQ(moved.Stored(), 0) << "a moved file is no longer the object's";
     PartialFile refused;
     ASSERT_TRUE(refused.Create(dir_.string()));
     EXPECT_FALSE(refused.MoveTo((dir_ / "qvcsp.tgz").string())) << "never over an existing file";
