@@ -20,6 +20,7 @@
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"
 #include "ui/qvwidgets.h"
+#include "ui/readable_colour.h"
 #include "ui/transfer_line.h"
 #include "ui/window_vocabulary.h"
 
@@ -40,6 +41,11 @@ wxGenericHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& text, const w
   auto* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, mark + text, url, wxDefaultPosition, wxDefaultSize,
                                           wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER);
   link->SetFont(fontSource->GetFont());
+  // The toolkit's visited purple and hover red are made for light themes.
+  const wxColour background = link->GetBackgroundColour();
+  link->SetNormalColour(ReadableOn(link->GetNormalColour(), background, kTextContrast));
+  link->SetHoverColour(ReadableOn(link->GetHoverColour(), background, kTextContrast));
+  link->SetVisitedColour(ReadableOn(link->GetVisitedColour(), background, kTextContrast));
   SetAccessibleRole(link, AccessibleRole::Link);
   SetAccessibleName(link, text);
   SetAccessibleDescription(link, url);
@@ -233,11 +239,11 @@ void MasterFrameWx::ShowMessage(const wxString& text, bool newLine) {
 }
 
 void MasterFrameWx::ShowSuccessMessage(const wxString& text, bool newLine) {
-  ShowColouredMessage(SuccessColour(), text, newLine);
+  ShowColouredMessage(LogColour(SuccessColour(), messageArea_->GetBackgroundColour()), text, newLine);
 }
 
 void MasterFrameWx::ShowErrorMessage(const wxString& text, bool newLine) {
-  ShowColouredMessage(ErrorColour(), text, newLine);
+  ShowColouredMessage(LogColour(ErrorColour(), messageArea_->GetBackgroundColour()), text, newLine);
 }
 
 void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& text, bool newLine) {

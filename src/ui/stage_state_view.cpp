@@ -10,6 +10,7 @@
 
 #include "ui/accessible.h"
 #include "ui/qv_static_text.h"
+#include "ui/readable_colour.h"
 #include "ui/window_vocabulary.h"
 
 namespace {
@@ -23,15 +24,18 @@ bool IsKnownState(StageState state) {
 }
 
 wxColour CircleColour(StageState state, const wxColour& background) {
+  const auto shown = [&background](wxStockGDI::Item item) {
+    return ReadableOn(*wxStockGDI::GetColour(item), background, kGraphicContrast);
+  };
   switch (state) {
     case StageState::Pending:
-      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_LIGHTGREY);
+      return shown(wxStockGDI::COLOUR_LIGHTGREY);
     case StageState::InProgress:
-      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_YELLOW);
+      return shown(wxStockGDI::COLOUR_YELLOW);
     case StageState::Succeeded:
-      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_GREEN);
+      return shown(wxStockGDI::COLOUR_GREEN);
     case StageState::Failed:
-      return *wxStockGDI::GetColour(wxStockGDI::COLOUR_RED);
+      return shown(wxStockGDI::COLOUR_RED);
   }
   return background;
 }

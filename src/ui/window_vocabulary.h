@@ -5,6 +5,7 @@
 #include <wx/translation.h>
 
 #include "core/master_enums.h"
+#include "ui/readable_colour.h"
 
 // How the window shows the wizard's vocabulary, named once: the window
 // draws with it, and whatever reads the window (the tests' probe) reads
@@ -40,3 +41,8 @@ inline constexpr std::array<const char*, 4> kStateWords = {wxTRANSLATE("waiting"
 // keep the control's own text colour.
 inline wxColour SuccessColour() { return wxColour(0, 128, 0); }
 inline wxColour ErrorColour() { return wxColour(255, 51, 51); }
+// Those colours as the log shows them on its background: the same on a
+// light one, shades readable on a dark one.
+inline wxColour LogColour(const wxColour& colour, const wxColour& background) {
+  return ReadableOn(colour, background, kTextContrast);
+}

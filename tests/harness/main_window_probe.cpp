@@ -25,9 +25,9 @@ void Walk(wxWindow* window, const Visit& visit) {
   }
 }
 
-char ColourClass(const wxColour& colour) {
-  if (colour == SuccessColour()) return 'G';
-  if (colour == ErrorColour()) return 'R';
+char ColourClass(const wxColour& colour, const wxColour& background) {
+  if (colour == LogColour(SuccessColour(), background)) return 'G';
+  if (colour == LogColour(ErrorColour(), background)) return 'R';
   return 'P';
 }
 
@@ -92,7 +92,8 @@ std::string MainWindowProbe::ColouredLog(long from) const {
   for (long pos = from; pos < static_cast<long>(text.length()); ++pos) {
     wxTextAttr style;
     messages_->GetStyle(pos, style);
-    const char colour = ColourClass(style.HasTextColour() ? style.GetTextColour() : wxColour());
+    const char colour =
+        ColourClass(style.HasTextColour() ? style.GetTextColour() : wxColour(), messages_->GetBackgroundColour());
     if (colour != current) {
       result += std::string("[") + colour + "]";
       current = colour;
