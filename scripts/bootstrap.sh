@@ -28,7 +28,7 @@ PACKAGES=(
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   libgtest-dev nlohmann-json3-dev
   xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
-  at-spi2-core python3-pyatspi python3-xlib dbus-daemon imagemagick
+  at-spi2-core python3-pyatspi python3-xlib dbus-daemon python3-dbusmock imagemagick
   patch util-linux iproute2 procps nginx-light curl bc shellcheck bats glib-networking tinyproxy-bin
   desktop-file-utils appstream lintian rpm rpmlint debootstrap
   fonts-dejavu-core librsvg2-bin locales

@@ -1,5 +1,6 @@
 #include "ui/master_view_wx.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/hyperlink.h>
@@ -21,6 +22,7 @@
 #include "ui/qv_icons.h"
 #include "ui/qvwidgets.h"
 #include "ui/readable_colour.h"
+#include "ui/run_notices.h"
 #include "ui/transfer_line.h"
 #include "ui/window_vocabulary.h"
 
@@ -74,6 +76,7 @@ MasterFrameWx::MasterFrameWx(MasterController* controller)
   BuildLayout();
   SetFrameIcons();
   Bind(wxEVT_CLOSE_WINDOW, &MasterFrameWx::OnClose, this);
+  notices_ = std::make_unique<RunNotices>([this](const std::string& token) { Present(token); });
 }
 
 MasterFrameWx::~MasterFrameWx() = default;
@@ -228,6 +231,8 @@ void MasterFrameWx::EnableUserActions(bool enable) {
   browserChoice_->Enable(enable);
   emailEntry_->Enable(enable);
   nameEntry_->Enable(enable);
+  // The controller gives the inputs back when a run has ended.
+  if (enable) notices_->RunEnded(IsActive());
 }
 
 void MasterFrameWx::SetButtonIdleStates() {
@@ -259,6 +264,7 @@ void MasterFrameWx::DisplayTransfer(const TransferFigures& figures) {
 
 void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double progress) {
   progressPanel_->SetStageState(stage, state);
+  notices_->StageChanged(stage, state, progress);
   switch (state) {
     case StageState::InProgress:
       if (progress < 0) {
@@ -305,6 +311,7 @@ void MasterFrameWx::AskForIntegrityConfirmation() {
   ShowActionButton(_("I have verified downloaded distribution integrity"), &MasterFrameWx::OnIntegrityConfirmed);
   progressBar_->SetValue(50);
   MakeRoomForActionButton();
+  notices_->AnswerAwaited(IsActive());
 }
 
 void MasterFrameWx::AskForShowInstallationDetails() {
@@ -317,6 +324,13 @@ void MasterFrameWx::MakeRoomForActionButton() {
   const wxSize client = GetClientSize();
   const wxSize best = panel_->GetBestSize();
   if (best.y > client.y) SetClientSize(client.x, best.y);
+}
+
+void MasterFrameWx::Present(const std::string& activationToken) {
+  // On Wayland a window comes forward only with the token of the user's
+  // click, which GTK takes as the window's startup id.
+  if (!activationToken.empty()) gtk_window_set_startup_id(GTK_WINDOW(GetHandle()), activationToken.c_str());
+  Raise();
 }
 
 void MasterFrameWx::OnCredentialsChanged(wxCommandEvent&) { SetButtonIdleStates(); }

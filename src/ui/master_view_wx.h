@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <string>
+
 #include <wx/frame.h>
 
 #include "core/master_enums.h"
@@ -6,6 +9,7 @@
 
 class MasterController;
 class ProgressPanel;
+class RunNotices;
 class wxButton;
 class wxGauge;
 class wxPanel;
@@ -65,6 +69,8 @@ class MasterFrameWx : public wxFrame {
   void OnClose(wxCloseEvent& event);
   // Why closing now would lose work, or empty when it would not.
   wxString CloseExplanation() const;
+  // Brings the window forward when its notification is clicked.
+  void Present(const std::string& activationToken);
 
   MasterController* controller_;
   wxPanel* panel_ = nullptr;
@@ -78,4 +84,5 @@ class MasterFrameWx : public wxFrame {
   wxStaticText* transferLine_ = nullptr;
   qv::TextCtrl* messageArea_ = nullptr;
   wxButton* actionButton_ = nullptr;
+  std::unique_ptr<RunNotices> notices_;
 };

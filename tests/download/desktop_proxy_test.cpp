@@ -18,6 +18,7 @@
 #include "download/desktop_proxy.h"
 #include "download/downloader.h"
 #include "harness/sandbox_files.h"
+#include "harness/session_bus.h"
 #include "harness/wait.h"
 #include "system/bounded_run.h"
 #include "system/detached_launch.h"
@@ -65,21 +66,6 @@ testing::AssertionResult StartProxy(const Proxy& proxy) {
       RunBounded({"tinyproxy", "-c", config}, std::chrono::seconds(10), 4096, ChildErrors::WithOutput);
   if (!started.Succeeded()) return testing::AssertionFailure() << "tinyproxy did not start: " << started.output;
   return WaitFor("the proxy's pid file", [&] { return Exists(ScratchPath(name + ".pid")); });
-}
-
-// A session bus of the tests' own, the same for every test: GLib keeps the
-// first bus it connects to for the process's life. Its standard service
-// directories let it start glib-pacrunner when GLib asks for it.
-testing::AssertionResult UseSessionBus() {
-  static std::string address;
-  if (address.empty()) {
-    const ChildResult bus =
-        RunBounded({"dbus-daemon", "--session", "--fork", "--print-address=1"}, std::chrono::seconds(10), 4096);
-    if (!bus.Succeeded()) return testing::AssertionFailure() << "no session bus: " << bus.output;
-    address = bus.output.substr(0, bus.output.find('\n'));
-  }
-  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  return testing::AssertionSuccess();
 }
 
 // What the desktop's network settings say.

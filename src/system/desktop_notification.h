@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include <gio/gio.h>
+#include <wx/string.h>
+
+#include "core/liveness.h"
+
+// The wizard's notification on the desktop, through the freedesktop.org
+// notification service: one at a time, each replacing the one before. A
+// click on it is passed on with the activation token the desktop sent,
+// which a window needs on Wayland to raise itself.
+class DesktopNotification {
+ public:
+  using Activated = std::function<void(const std::string& token)>;
+
+  explicit DesktopNotification(Activated onActivated);
+  ~DesktopNotification();
+  DesktopNotification(const DesktopNotification&) = delete;
+  DesktopNotification& operator=(const DesktopNotification&) = delete;
+
+  // `action` names what a click does, for desktops that show it.
+  void Show(const wxString& title, const wxString& body, const wxString& action);
+
+ private:
+  static void OnShown(GObject* bus, GAsyncResult* result, gpointer token);
+  static void OnSignal(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* interface,
+                       const gchar* signal, GVariant* parameters, gpointer self);
+  void OnSignal(const gchar* signal, GVariant* parameters);
+
+  Activated onActivated_;
+  GDBusConnection* bus_;
+  guint subscription_ = 0;
+  // The service's number for the notification shown, or 0.
+  guint32 id_ = 0;
+  std::string token_;
+  Liveness liveness_;
+};

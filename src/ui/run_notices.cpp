@@ -1,0 +1,34 @@
+#include "ui/run_notices.h"
+
+#include <wx/intl.h>
+
+#include "ui/window_vocabulary.h"
+
+RunNotices::RunNotices(std::function<void(const std::string& token)> raise) : notification_(std::move(raise)) {}
+
+void RunNotices::StageChanged(Stage stage, StageState state, double progress) {
+  stage_ = stage;
+  state_ = state;
+  // Only the downloads know how far they are.
+  if (state == StageState::InProgress && progress >= 0) {
+    launcher_.ShowProgress(progress);
+  } else {
+    launcher_.Clear();
+  }
+}
+
+void RunNotices::RunEnded(bool windowFocused) {
+  launcher_.Clear();
+  if (windowFocused) return;
+  Notify(state_ == StageState::Failed ? _("The installation stopped at this stage.") : _("The installation is complete."));
+}
+
+void RunNotices::AnswerAwaited(bool windowFocused) {
+  if (!windowFocused) Notify(_("Quenvar Master waits for your answer."));
+}
+
+void RunNotices::Notify(const wxString& body) {
+  for (const StageRow& row : kStageRows) {
+    if (row.stage == stage_) notification_.Show(wxGetTranslation(row.label), body, _("Show the window"));
+  }
+}

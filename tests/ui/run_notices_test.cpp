@@ -1,0 +1,214 @@
+// Word of a run for a user in other windows: on a session bus of the
+// test's own, python3-dbusmock's notification service records what the
+// window sends and plays the user's click on it, and dbus-monitor records
+// the progress on the dock.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "build_settings.h"
+#include "core/controller_fixture.h"
+#include "harness/sandbox_files.h"
+#include "harness/session_bus.h"
+#include "harness/user_input.h"
+#include "harness/wait.h"
+#include "system/child_process.h"
+#include "system/detached_launch.h"
+#include "ui/master_view_wx.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr char kService[] = "org.freedesktop.Notifications";
+constexpr char kPath[] = "/org/freedesktop/Notifications";
+constexpr char kMock[] = "org.freedesktop.DBus.Mock";
+
+GDBusConnection* Bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
+// Calls a method of the mock's and returns its answer, or null.
+GVariant* CallMock(const char* method, GVariant* parameters) {
+  return g_dbus_connection_call_sync(Bus(), kService, kPath, kMock, method, parameters, nullptr,
+                                     G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+}
+
+bool ServiceRuns() {
+  GVariant* answer = g_dbus_connection_call_sync(Bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kService),
+                                                 G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (answer != nullptr) g_variant_get(answer, "(b)", &owned);
+  if (answer != nullptr) g_variant_unref(answer);
+  return owned;
+}
+
+// A Notify call as the service received it.
+struct Notice {
+  guint32 replaces = 0;
+  std::string icon;
+  std::string title;
+  std::string body;
+  std::vector<std::string> actions;
+  std::string desktopEntry;
+};
+
+std::vector<Notice> Notices() {
+  std::vector<Notice> notices;
+  GVariant* calls = CallMock("GetCalls", nullptr);
+  if (calls == nullptr) return notices;
+  GVariantIter* iter = nullptr;
+  g_variant_get(calls, "(a(tsav))", &iter);
+  guint64 when = 0;
+  const gchar* method = nullptr;
+  GVariantIter* args = nullptr;
+  while (g_variant_iter_next(iter, "(t&sav)", &when, &method, &args)) {
+    std::vector<GVariant*> values;
+    for (GVariant* value = nullptr; g_variant_iter_next(args, "v", &value);) values.push_back(value);
+    if (std::string(method) == "Notify" && values.size() == 8) {
+      Notice notice;
+      notice.replaces = g_variant_get_uint32(values[1]);
+      notice.icon = g_variant_get_string(values[2], nullptr);
+      notice.title = g_variant_get_string(values[3], nullptr);
+      notice.body = g_variant_get_string(values[4], nullptr);
+      const gchar** actions = g_variant_get_strv(values[5], nullptr);
+      for (const gchar** a = actions; *a != nullptr; ++a) notice.actions.emplace_back(*a);
+      g_free(actions);
+      const gchar* entry = nullptr;
+      if (g_variant_lookup(values[6], "desktop-entry", "&s", &entry)) notice.desktopEntry = entry;
+      notices.push_back(notice);
+    }
+    for (GVariant* value : values) g_variant_unref(value);
+    g_variant_iter_free(args);
+  }
+  g_variant_iter_free(iter);
+  g_variant_unref(calls);
+  return notices;
+}
+
+// The service sends a signal about notification `id`, as on a click.
+void Signal(const char* name, guint32 id, const char* text) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
+  g_variant_builder_add(&args, "v", g_variant_new_uint32(id));
+  g_variant_builder_add(&args, "v", g_variant_new_string(text));
+  GVariant* answer = CallMock("EmitSignal", g_variant_new("(sssav)", kService, name, "us", &args));
+  ASSERT_NE(answer, nullptr) << "the service did not send " << name;
+  g_variant_unref(answer);
+}
+
+class RunNoticesTest : public ControllerFixture {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(UseSessionBus());
+    if (!ServiceRuns()) {
+      ASSERT_TRUE(LaunchDetached({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}));
+      ASSERT_TRUE(WaitFor("the notification service on the bus", ServiceRuns));
+    }
+  }
+
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    // As newly started: notifications numbered from 1 again, and no calls.
+    for (const char* method : {"Reset", "ClearCalls"}) {
+      GVariant* answer = CallMock(method, nullptr);
+      ASSERT_NE(answer, nullptr) << method;
+      g_variant_unref(answer);
+    }
+  }
+
+  // Another window takes the focus, as when the user works elsewhere.
+  void LookElsewhere() {
+    if (other_ == nullptr) {
+      other_ = new wxFrame(nullptr, wxID_ANY, "Another program");
+      other_->SetSize(200, 100);
+      other_->Show();
+    }
+    Click(other_);
+    ASSERT_TRUE(WaitFor("the window to lose the focus", [&] { return !Frame()->IsActive(); }));
+  }
+
+  void TearDown() override {
+    if (other_ != nullptr) other_->Destroy();
+    ControllerFixture::TearDown();
+  }
+
+  wxFrame* other_ = nullptr;
+};
+
+TEST_F(RunNoticesTest, AnEndOutOfSightIsNotifiedAndAClickBringsTheWindowBack) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  LookElsewhere();
+  Then({AtPluginTest(), BrowserLaunched(true)})(*this);
+  ASSERT_TRUE(WaitFor("a notification", [] { return !Notices().empty(); }));
+  const Notice notice = Notices().back();
+  EXPECT_EQ(notice.title, "CAdES plug-in test");
+  EXPECT_EQ(notice.body, "The installation is complete.");
+  EXPECT_EQ(notice.icon, QV_APP_ID);
+  EXPECT_EQ(notice.desktopEntry, QV_APP_ID);
+  EXPECT_EQ(notice.actions, (std::vector<std::string>{"default", "Show the window"}));
+
+  // The mock numbers its notifications from 1.
+  Signal("ActivationToken", 1, "token-of-the-click");
+  Signal("ActionInvoked", 1, "default");
+  EXPECT_TRUE(WaitFor("the window to come back", [&] { return Frame()->IsActive(); }));
+}
+
+TEST_F(RunNoticesTest, AFailureAndAQuestionOutOfSightAreNotifiedEachReplacingTheLast) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  LookElsewhere();
+  Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)})(*this);
+  ASSERT_TRUE(WaitFor("the question's notification", [] { return Notices().size() == 1; }));
+  EXPECT_EQ(Notices()[0].title, "Integrity check");
+  EXPECT_EQ(Notices()[0].body, "Quenvar Master waits for your answer.");
+  EXPECT_EQ(Notices()[0].replaces, 0u);
+  // Answering takes the user back to the window; then they leave again.
+  UserConfirms()(*this);
+  LookElsewhere();
+  Installed(InstallStatus::Failed, "details")(*this);
+  ASSERT_TRUE(WaitFor("the failure's notification", [] { return Notices().size() == 2; }));
+  EXPECT_EQ(Notices()[1].title, "Quenvar CSP + CAdES installation");
+  EXPECT_EQ(Notices()[1].body, "The installation stopped at this stage.");
+  EXPECT_EQ(Notices()[1].replaces, 1u) << "one notification at a time";
+}
+
+TEST_F(RunNoticesTest, NothingIsNotifiedWhileTheWindowHasTheFocus) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  Click(Frame());
+  ASSERT_TRUE(WaitFor("the window's focus", [&] { return Frame()->IsActive(); }));
+  Then({AtPluginTest(), BrowserLaunched(true)})(*this);
+  PumpFor(500ms);
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(RunNoticesTest, TheDownloadsProgressIsOnTheDockUntilTheRunEnds) {
+  Liveness liveness;
+  ChildProcess monitor(nullptr, liveness.Take());
+  ChildCommand command{"dbus-monitor", "--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"};
+  ASSERT_TRUE(monitor.Start(command.AsGroupLeader()));
+  PumpFor(500ms);
+  Create();
+  model->progress = 0.4;
+  StartRun(BrowserOption::Yandex);
+  ASSERT_TRUE(WaitFor("the progress bar at 40", [&] { return window->ProgressBar()->GetValue() == 40; }));
+  Then({AtPluginTest(), BrowserLaunched(true)})(*this);
+  PumpFor(500ms);
+  monitor.Stop();
+  ASSERT_TRUE(WaitFor("dbus-monitor to end", [&] { return !monitor.IsRunning(); }));
+  const std::string seen = monitor.Result().output;
+  EXPECT_NE(seen.find("string \"application://" QV_APP_ID ".desktop\""), std::string::npos) << seen;
+  EXPECT_NE(seen.find("double 0.4"), std::string::npos) << seen;
+  // The last word takes the progress away.
+  const size_t last = seen.rfind("string \"progress-visible\"");
+  ASSERT_NE(last, std::string::npos) << seen;
+  EXPECT_EQ(seen.substr(last).find("boolean true"), std::string::npos) << seen;
+  EXPECT_NE(seen.substr(last).find("boolean false"), std::string::npos) << seen;
+}
+
+}  // namespace
