@@ -1,6 +1,7 @@
 #include "download/request_relay.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
 namespace {
 bool IsTerminal(wxWebRequest::State state) {
@@ -15,7 +16,9 @@ RequestRelay::RequestRelay(wxEvtHandler* target, Liveness::Token owner) : target
 }
 
 void RequestRelay::QueueEvent(wxEvent* event) {
-  if (event->GetEventType() != wxEVT_WEBREQUEST_DATA) {
+  // Only the GUI thread may hand a piece over at once; the toolkit's curl
+  // backend reads there.
+  if (event->GetEventType() != wxEVT_WEBREQUEST_DATA || !wxIsMainThread()) {
     wxEvtHandler::QueueEvent(event);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "build_settings.h"
 #include "system/session_bus.h"
@@ -71,5 +72,7 @@ void DesktopNotification::OnSignal(const gchar* signal, GVariant* parameters) {
   if (id != id_ || id == 0) return;
   // The token comes just before the click it is for.
   if (std::strcmp(signal, "ActivationToken") == 0) token_ = text;
-  if (std::strcmp(signal, "ActionInvoked") == 0 && std::strcmp(text, kDefaultAction) == 0) onActivated_(token_);
+  // A token serves one activation.
+  if (std::strcmp(signal, "ActionInvoked") == 0 && std::strcmp(text, kDefaultAction) == 0)
+    onActivated_(std::exchange(token_, std::string()));
 }

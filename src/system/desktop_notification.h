@@ -8,9 +8,9 @@
 #include "core/liveness.h"
 
 // The wizard's notification on the desktop, through the freedesktop.org
-// notification service: one at a time, each replacing the one before. A
-// click on it is passed on with the activation token the desktop sent,
-// which a window needs on Wayland to raise itself.
+// notification service: each replaces the one before once the service has
+// numbered that one. A click on it is passed on with the activation token
+// the desktop sent, which a window needs on Wayland to raise itself.
 class DesktopNotification {
  public:
   using Activated = std::function<void(const std::string& token)>;

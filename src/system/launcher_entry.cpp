@@ -25,7 +25,12 @@ void Update(bool visible, double progress) {
 
 }  // namespace
 
-LauncherEntry::~LauncherEntry() { Clear(); }
+LauncherEntry::~LauncherEntry() {
+  if (percent_ < 0) return;
+  Clear();
+  // The wizard may be on its way out: the last word must leave before it.
+  if (GDBusConnection* bus = SessionBus()) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+}
 
 void LauncherEntry::ShowProgress(double fraction) {
   const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));

@@ -285,7 +285,10 @@ void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double prog
   }
 }
 
-void MasterFrameWx::DisplayInstallationStart() { ShowMessage(_("Installation log:"), true); }
+void MasterFrameWx::DisplayInstallationStart() {
+  notices_->RunStarted();
+  ShowMessage(_("Installation log:"), true);
+}
 
 void MasterFrameWx::DisplayInstallationFinish() { ApplyReinstallLabels(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/master_enums.h"
@@ -15,16 +16,18 @@ class RunNotices {
   // `raise` brings the window forward with the desktop's activation token.
   explicit RunNotices(std::function<void(const std::string& token)> raise);
 
+  void RunStarted();
   void StageChanged(Stage stage, StageState state, double progress);
   void RunEnded(bool windowFocused);
   void AnswerAwaited(bool windowFocused);
 
  private:
-  void Notify(const wxString& body);
+  void Notify(Stage stage, const wxString& body);
 
   DesktopNotification notification_;
   LauncherEntry launcher_;
-  // The stage that last changed, and how.
+  // The stage that last changed, and the run's first that failed: a failed
+  // browser installation is followed by the plug-in test.
   Stage stage_ = Stage::Initial;
-  StageState state_ = StageState::Pending;
+  std::optional<Stage> failed_;
 };

@@ -12,7 +12,8 @@ namespace {
 TEST(ReadableColourTest, ContrastIsWcags) {
   EXPECT_DOUBLE_EQ(ContrastRatio(*wxBLACK, *wxWHITE), 21.0);
   EXPECT_DOUBLE_EQ(ContrastRatio(*wxWHITE, *wxWHITE), 1.0);
-  // The figures measured from a dark window before its colours were chosen.
+  // The log's green on a dark window's background before the shades, and
+  // its red on white.
   EXPECT_NEAR(ContrastRatio(SuccessColour(), wxColour(0x2d, 0x2d, 0x2d)), 2.7, 0.05);
   EXPECT_NEAR(ContrastRatio(ErrorColour(), *wxWHITE), 3.6, 0.05);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
@@ -20,6 +21,10 @@
 #include "system/detached_launch.h"
 #include "ui/master_view_wx.h"
 
+// Last: Xlib's macros (None, Bool) clash with names of the test framework.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 using namespace qvtest;
 
 namespace {
@@ -28,7 +33,11 @@ constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kMock[] = "org.freedesktop.DBus.Mock";
 
-GDBusConnection* Bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+// GLib's connection, kept for the program's life.
+GDBusConnection* Bus() {
+  static GDBusConnection* const bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return bus;
+}
 
 // Calls a method of the mock's and returns its answer, or null.
 GVariant* CallMock(const char* method, GVariant* parameters) {
@@ -87,6 +96,23 @@ std::vector<Notice> Notices() {
   g_variant_iter_free(iter);
   g_variant_unref(calls);
   return notices;
+}
+
+// The startup id on the window's X window, which GTK sets from the token a
+// window is presented with.
+std::string StartupId(wxTopLevelWindow* window) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdkWindow));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, GDK_WINDOW_XID(gdkWindow), XInternAtom(display, "_NET_STARTUP_ID", False), 0, 1024,
+                     False, AnyPropertyType, &type, &format, &count, &after, &data);
+  const std::string id = data != nullptr ? std::string(reinterpret_cast<char*>(data), count) : std::string();
+  if (data != nullptr) XFree(data);
+  return id;
 }
 
 // The service sends a signal about notification `id`, as on a click.
@@ -156,6 +182,20 @@ TEST_F(RunNoticesTest, AnEndOutOfSightIsNotifiedAndAClickBringsTheWindowBack) {
   Signal("ActivationToken", 1, "token-of-the-click");
   Signal("ActionInvoked", 1, "default");
   EXPECT_TRUE(WaitFor("the window to come back", [&] { return Frame()->IsActive(); }));
+  // GTK hands the token on as the window's startup id.
+  EXPECT_EQ(StartupId(Frame()), "token-of-the-click");
+}
+
+// A failed browser installation is followed by the plug-in test; the word
+// at the end names the stage that failed.
+TEST_F(RunNoticesTest, AnEndAfterAFailedStageNamesIt) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  LookElsewhere();
+  Then({AtBrowserInstall(), Installed(InstallStatus::Failed, "details"), BrowserLaunched(true)})(*this);
+  ASSERT_TRUE(WaitFor("a notification", [] { return !Notices().empty(); }));
+  EXPECT_EQ(Notices().back().title, "Install browser");
+  EXPECT_EQ(Notices().back().body, "This stage failed.");
 }
 
 TEST_F(RunNoticesTest, AFailureAndAQuestionOutOfSightAreNotifiedEachReplacingTheLast) {
@@ -173,7 +213,7 @@ TEST_F(RunNoticesTest, AFailureAndAQuestionOutOfSightAreNotifiedEachReplacingThe
   Installed(InstallStatus::Failed, "details")(*this);
   ASSERT_TRUE(WaitFor("the failure's notification", [] { return Notices().size() == 2; }));
   EXPECT_EQ(Notices()[1].title, "Quenvar CSP + CAdES installation");
-  EXPECT_EQ(Notices()[1].body, "The installation stopped at this stage.");
+  EXPECT_EQ(Notices()[1].body, "This stage failed.");
   EXPECT_EQ(Notices()[1].replaces, 1u) << "one notification at a time";
 }
 

@@ -140,7 +140,10 @@ TEST_F(ThemeColoursTest, ColouredTextsAndCirclesReadOnTheThemesBackground) {
   for (size_t row = 0; row < 4; ++row) {
     wxStaticBitmap* circle = ShownCircle(rows[row]);
     ASSERT_NE(circle, nullptr);
-    const Shown shown = Measure(picture, InPicture(circle), [](const wxColour&) { return true; });
+    // With a margin around it, the background outnumbers the circle.
+    const Shown shown = Measure(picture, InPicture(circle).Inflate(6), [](const wxColour&) { return true; });
+    // The rows lie on a background as dark as the log's.
+    ASSERT_EQ(IsDarkBackground(shown.background), IsDarkBackground(green.background)) << "row " << row;
     if (IsDarkBackground(shown.background)) {
       EXPECT_GE(shown.contrast, kGraphicContrast) << "circle of row " << row << " " << Html(shown.foreground);
     }
