@@ -107,8 +107,8 @@ done
 resumed_time=$(printf '%s\n' "${resumed_times[@]}" | median)
 curl_resumed_time=$(printf '%s\n' "${curl_resumed_times[@]}" | median)
 
-# The downloads directory on a file system of its own (tmpfs), against the
-# sandbox's disk.
+# The downloads directory on a file system of its own (a tmpfs mounted
+# there), against one on the sandbox's.
 mount -t tmpfs -o size=1g tmpfs "$work/other-fs"
 figures=$(measure_download "$work/site/files/large.bin" "$url/large.bin" "$work/other-fs")
 umount "$work/other-fs"
@@ -161,7 +161,7 @@ row "512 MiB download cut three times, median of 3 (s), against a loop of \`curl
   "$(secs "$resumed_time")" "$(secs "$curl_resumed_time")" "$(ratio "$resumed_time" "$curl_resumed_time")"
 row "peak memory, 512 MiB against 16 MiB download (MiB)" "$(mib $((large_peak * 1024)))" \
   "$(mib $((small_peak * 1024)))" "$(ratio "$large_peak" "$small_peak")"
-row "512 MiB into a downloads directory on tmpfs (MiB/s), against one on the disk" \
+row "512 MiB into a downloads directory on a file system of its own (MiB/s), against one on the sandbox's" \
   "$(mib "$other_rate")" "$(mib "$wizard_rate")" "$(ratio "$other_rate" "$wizard_rate")"
 row "start-up to the window painted, median of 11 (s), against the same widgets" "$(secs "$wizard_start")" "$(secs "$same_start")" \
   "$(ratio "$wizard_start" "$same_start")"
