@@ -22,12 +22,17 @@ struct Pending {
 
 }  // namespace
 
-DesktopNotification::DesktopNotification(Activated onActivated)
-    : onActivated_(std::move(onActivated)), bus_(SessionBus()) {
-  if (bus_ == nullptr) return;
+DesktopNotification::DesktopNotification(Activated onActivated) : onActivated_(std::move(onActivated)) {}
+
+bool DesktopNotification::Connect() {
+  // At the first notification, not at the window's start.
+  if (bus_ != nullptr) return true;
+  bus_ = SessionBus();
+  if (bus_ == nullptr) return false;
   subscription_ = g_dbus_connection_signal_subscribe(bus_, kService, kService, nullptr, kPath, nullptr,
                                                      G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotification::OnSignal,
                                                      this, nullptr);
+  return true;
 }
 
 DesktopNotification::~DesktopNotification() {
@@ -36,7 +41,7 @@ DesktopNotification::~DesktopNotification() {
 }
 
 void DesktopNotification::Show(const wxString& title, const wxString& body, const wxString& action) {
-  if (bus_ == nullptr) return;
+  if (!Connect()) return;
   const wxScopedCharBuffer actionText = action.utf8_str();
   const char* actions[] = {kDefaultAction, actionText.data(), nullptr};
   GVariantBuilder hints;

@@ -24,13 +24,15 @@ class DesktopNotification {
   void Show(const wxString& title, const wxString& body, const wxString& action);
 
  private:
+  // Finds the session's bus and listens to the service; false without a bus.
+  bool Connect();
   static void OnShown(GObject* bus, GAsyncResult* result, gpointer token);
   static void OnSignal(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* interface,
                        const gchar* signal, GVariant* parameters, gpointer self);
   void OnSignal(const gchar* signal, GVariant* parameters);
 
   Activated onActivated_;
-  GDBusConnection* bus_;
+  GDBusConnection* bus_ = nullptr;
   guint subscription_ = 0;
   // The service's number for the notification shown, or 0.
   guint32 id_ = 0;
