@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 import demo_manifest  # noqa: E402  (found through the path above)
 import machine  # noqa: E402
 from window_driver import (ALSO_SHOWN, CONFIRM, DETAILS, FAILED, IN_PROGRESS, KEYBOARD_ORDER,  # noqa: E402
-                           RUN_TIMEOUT, STAGE_ROWS, SUCCEEDED, WAITING, RowWatch, Wizard, read, role_name)
+                           RUN_TIMEOUT, STAGE_ROWS, SUCCEEDED, WAITING, RowWatch, read, role_name)
 
 DEMO = demo_manifest.load()
 VERSION = DEMO["version"]
@@ -56,16 +56,18 @@ def prepare(case):
 
 # ---------------------------------------------------------------- the runs
 
-def whole_run(case, artifacts, prefix):
-    """One run from the start button to its end; returns what it left."""
-    wizard = Wizard(artifacts, prefix)
+def whole_run(case, launch, prefix):
+    """One run from the start button to its end, of the wizard that
+    `launch(prefix)` starts; returns what it left."""
+    wizard = launch(prefix)
     agent_record = os.path.join(os.environ["HOME"], "agent.log")
     agent = machine.start_dismissing_agent(wizard.process.pid, agent_record) if case.agent else None
     try:
         wizard.start("Anna Petrova", "anna@example.org", case.browser)
         wizard.run_to_end()
         details = wizard.open_details() if wizard.button((DETAILS,)) is not None else None
-        outcome = {"log": wizard.log_text(), "details_shot": details, "peak_kib": wizard.peak_memory_kib()}
+        outcome = {"log": wizard.log_text(), "details_shot": details, "peak_kib": wizard.peak_memory_kib(),
+                   "copied": wizard.copied}
         outcome["exit"] = wizard.close()
     finally:
         if agent:
@@ -73,14 +75,14 @@ def whole_run(case, artifacts, prefix):
         if wizard.process.poll() is None:
             wizard.process.kill()
     outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=machine.root_commands(),
-                   shots=sorted(f for f in os.listdir(artifacts) if f.startswith(prefix) and f.endswith(".png")))
+                   shots=sorted(f for f in os.listdir(wizard.artifacts) if f.startswith(prefix) and f.endswith(".png")))
     return outcome
 
 
-def accessible_run(case, artifacts, prefix):
+def accessible_run(case, launch, prefix):
     """Reads the window, then runs it by the keyboard to its end, following
     the stage rows as a reader would."""
-    wizard = Wizard(artifacts, prefix)
+    wizard = launch(prefix)
     outcome = {}
     try:
         nodes = wizard.all_nodes()
@@ -289,6 +291,25 @@ CASES = {c.name: c for c in [
     ], lambda: route(FALKETT["address"], {"path": DEMO["routes"]["files"], "query": {
         "disposition": "attachment; filename=%s.deb" % FALKETT["package"]}})),
 ]}
+
+
+def on_wayland(case):
+    """The case on the Wayland desktop: its own expectations, and where it
+    offers the details, that Copy works there. (That the wizard really
+    runs on Wayland is checked as it starts.)"""
+    if DETAILS_OFFERED not in case.expects:
+        return case
+    expects = case.expects + [Expect("Copy put the details on the Wayland clipboard", copied_details)]
+    return Case(case.name, case.browser, expects, case.prepare, case.agent, case.run)
+
+
+def copied_details(t, o):
+    t.assertIsNotNone(o["copied"], "the details were not copied")
+    shown, pasted = o["copied"]
+    t.assertIn("Not authorized", shown)
+    # GTK hands text/plain over with its type's line ends, CR LF; a
+    # reader takes them as line ends.
+    t.assertEqual(pasted.replace("\r\n", "\n"), shown)
 
 
 def checks(case, outcome):

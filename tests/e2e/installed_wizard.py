@@ -10,6 +10,13 @@ and polkitd. Run inside `run_in_sandbox.sh --demo --prepare`:
     installed_wizard.py demo        a whole run with a summary of it
     installed_wizard.py interactive the installed wizard, for a person to use
 
+With --wayland, the wizard runs on a Wayland desktop: weston, in a window
+of the display, and the wizard started with only its socket, GTK choosing
+its backend itself. It is driven through the accessibility bus alone, by
+the controls' actions and editable text, and pictured by weston's
+screenshooter; the run also checks that GTK chose Wayland and that Copy
+puts the details on the Wayland clipboard.
+
 With QV_DRIVER_OUTCOME set (or --outcome FILE after the mode), a test or
 demo run also writes its outcome as JSON to that file: the case, whether
 every check passed, the checks that failed, the wizard's exit status and
@@ -35,6 +42,8 @@ import sys
 # The source tree stays as it was: a run writes no bytecode there.
 sys.dont_write_bytecode = True
 import installed_cases  # noqa: E402  (beside this file)
+from wayland_wizard import WaylandWizard  # noqa: E402
+from weston_session import Weston  # noqa: E402
 from window_driver import Wizard  # noqa: E402
 
 
@@ -55,25 +64,42 @@ def main(argv):
     parser.add_argument("case", nargs="?", choices=sorted(installed_cases.CASES))
     parser.add_argument("--outcome", default=os.environ.get("QV_DRIVER_OUTCOME", ""),
                         help="a file for the run's outcome as JSON")
+    parser.add_argument("--wayland", action="store_true",
+                        help="on a Wayland desktop (weston in a window of the display)")
     args = parser.parse_args(argv)
     if args.mode == "test" and not args.case:
         parser.error("test needs a CASE")
     case = installed_cases.CASES[args.case if args.mode == "test" else "success"]
+    if args.wayland and case.run is installed_cases.accessible_run:
+        parser.error("the keyboard's run needs synthetic keys, which Wayland does not take")
     if os.environ.get("QV_SANDBOX_PHASE") == "prepare":
         installed_cases.prepare(case)
         return 0
     artifacts = os.environ["QV_ARTIFACTS_DIR"]
     os.makedirs(artifacts, exist_ok=True)
+    desktop = "wayland-" if args.wayland else ""
+    prefix = {"test": f"installed-{desktop}{case.name}-", "demo": f"demo-{desktop}",
+              "interactive": f"interactive-{desktop}"}[args.mode]
+    weston = Weston(artifacts, prefix) if args.wayland else None
+    try:
+        if weston:
+            weston.start()
+            return run(args, installed_cases.on_wayland(case), lambda p: WaylandWizard(artifacts, p, weston), prefix)
+        return run(args, case, lambda p: Wizard(artifacts, p), prefix)
+    finally:
+        if weston:
+            weston.stop()
+
+
+def run(args, case, launch, prefix):
     if args.mode == "interactive":
-        wizard = Wizard(artifacts, "interactive-")
-        return wizard.process.wait()
+        return launch(prefix).process.wait()
     # The driver clicks and types with xdotool, which on a person's own
     # display would reach whatever window has the focus there.
     if not os.environ.get("DISPLAY") or os.environ["DISPLAY"] != os.environ.get("QV_PRIVATE_DISPLAY"):
         log("the driver runs only on a private display (scripts/common.sh's qv_private_display)")
         return 2
-    prefix = f"installed-{case.name}-" if args.mode == "test" else "demo-"
-    outcome = case.run(case, artifacts, prefix)
+    outcome = case.run(case, launch, prefix)
     if args.mode == "demo":
         log(installed_cases.summary(outcome))
         failed = [] if outcome["exit"] == 0 and len(outcome["root"]) == 2 else ["the demo's run installed both"]

@@ -70,18 +70,27 @@ class Wizard:
         self.prefix = prefix
         self.shots = 0
         self.stderr_path = os.path.join(artifacts, prefix + "stderr.log")
+        # The details' text and what Copy put on the clipboard, where the
+        # driver reads them back.
+        self.copied = None
         entry = read(DESKTOP_ENTRY)
         command = shlex.split(re.search(r"^Exec=(.*)$", entry, re.M).group(1))
-        env = dict(os.environ)
-        env.pop("NO_AT_BRIDGE", None)
         # A menu starts programs in the user's home.
         with open(self.stderr_path, "w", encoding="utf-8") as stderr:
-            self.process = subprocess.Popen(command, cwd=os.environ["HOME"], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=stderr, stderr=stderr)
+            self.process = subprocess.Popen(command, cwd=os.environ["HOME"], env=self.environment(),
+                                            stdin=subprocess.DEVNULL, stdout=stderr, stderr=stderr)
         self.frame = wait_for(self.find_frame, 30, "the wizard's window")
-        self.window = subprocess.run(["xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
-                                      "--name", "^Quenvar Master$"], capture_output=True, text=True,
-                                     timeout=30).stdout.split()[0]
+        self.window = self.find_window()
+
+    def environment(self):
+        env = dict(os.environ)
+        env.pop("NO_AT_BRIDGE", None)
+        return env
+
+    def find_window(self):
+        return subprocess.run(["xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+                               "--name", "^Quenvar Master$"], capture_output=True, text=True,
+                              timeout=30).stdout.split()[0]
 
     def find_frame(self):
         for app in self.atspi.Registry.getDesktop(0):
@@ -127,6 +136,10 @@ class Wizard:
         return (role_name(found[0]), found[0].name) if found else None
 
     def all_nodes(self):
+        return self.nodes_of(self.frame)
+
+    @staticmethod
+    def nodes_of(root):
         nodes = []
 
         def walk(node):
@@ -134,7 +147,7 @@ class Wizard:
                 if child is not None:
                     nodes.append(child)
                     walk(child)
-        walk(self.frame)
+        walk(root)
         return nodes
 
     def type_text(self, text):
@@ -152,8 +165,11 @@ class Wizard:
     def shot(self, moment, window=None):
         self.shots += 1
         path = os.path.join(self.artifacts, f"{self.prefix}{self.shots}-{moment}.png")
-        subprocess.run(["import", "-window", window or self.window, path], check=True)
+        self.capture(path, window or self.window)
         return path
+
+    def capture(self, path, window):
+        subprocess.run(["import", "-window", window, path], check=True)
 
     def start(self, name, email, browser):
         entries = [t for t in self.controls("text") if t.getState().contains(self.atspi.STATE_EDITABLE)]

@@ -151,6 +151,21 @@ def root_commands(syslog=None):
     return commands
 
 
+# ---------------------------------------------------------------- processes
+
+def connected_sockets(pid):
+    """The paths of the listening Unix sockets that the process `pid` is
+    connected to, as ss(8) pairs the two ends; servers in another network
+    namespace are out of its sight."""
+    rows = [line.split() for line in subprocess.run(["ss", "--unix", "--processes", "--numeric", "--no-header"],
+                                                    capture_output=True, text=True, check=True).stdout.splitlines()]
+    # A row: kind, state, two queues, the local path (or *) and inode, the
+    # peer's path and inode, the processes.
+    path_of = {row[5]: row[4] for row in rows if len(row) >= 8}
+    mine = [row for row in rows if len(row) >= 9 and f"pid={pid}," in row[8]]
+    return {path_of[row[7]] for row in mine if path_of.get(row[7], "*") != "*"}
+
+
 # ---------------------------------------------------------------- a polkit agent
 
 def start_dismissing_agent(pid, record, detached=False):
