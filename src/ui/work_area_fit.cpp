@@ -1,0 +1,98 @@
+#include "ui/work_area_fit.h"
+
+#include <algorithm>
+
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "ui/qv_static_text.h"
+#include "ui/qv_text_ctrl.h"
+
+namespace {
+
+// A log of fewer lines no longer shows what a step said.
+constexpr int kLeastLogLines = 3;
+// Texts are wrapped no narrower, in average characters.
+constexpr int kNarrowestWrap = 20;
+constexpr int kScrollStep = 10;
+
+void CollectTexts(wxWindow* parent, std::vector<qv::StaticText*>& texts) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (auto* text = dynamic_cast<qv::StaticText*>(child)) texts.push_back(text);
+    CollectTexts(child, texts);
+  }
+}
+
+}  // namespace
+
+WorkAreaFit::WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log)
+    : window_(window), panel_(panel), columns_(columns), log_(log) {
+  CollectTexts(panel, texts_);
+}
+
+void WorkAreaFit::SetSizeHints() {
+  Squeeze(Room());
+  // The toolkit keeps the window within the work area too, the scrolling
+  // panel making up for the difference.
+  panel_->GetSizer()->SetSizeHints(window_);
+}
+
+void WorkAreaFit::MakeRoom() {
+  const wxSize room = Room();
+  Squeeze(room);
+  panel_->Layout();
+  const wxSize client = window_->GetClientSize();
+  const int height = std::min(LayoutMinimum().y, room.y);
+  if (height <= client.y) return;
+  window_->SetClientSize(client.x, height);
+  // Grown downwards past the work area's end, it moves up.
+  const wxRect area = wxDisplay(window_).GetClientArea();
+  const wxRect rect = window_->GetRect();
+  if (rect.GetBottom() > area.GetBottom()) window_->Move(rect.x, std::max(area.y, area.GetBottom() + 1 - rect.height));
+}
+
+wxSize WorkAreaFit::Room() const {
+  return window_->WindowToClientSize(wxDisplay(window_).GetClientArea().GetSize());
+}
+
+wxSize WorkAreaFit::LayoutMinimum() const { return panel_->GetSizer()->GetMinSize(); }
+
+void WorkAreaFit::Squeeze(const wxSize& room) {
+  if (LayoutMinimum().x > room.x) NarrowTo(room.x);
+  if (LayoutMinimum().y > room.y) ShortenLogTo(room.y);
+  const wxSize minimum = LayoutMinimum();
+  if (minimum.x > room.x || minimum.y > room.y)
+    panel_->SetScrollRate(minimum.x > room.x ? kScrollStep : 0, minimum.y > room.y ? kScrollStep : 0);
+}
+
+void WorkAreaFit::NarrowTo(int width) {
+  ShareByNeed();
+  if (LayoutMinimum().x <= width) return;
+  // The widest wrapping that fits lies between these two; halve the gap.
+  int fits = kNarrowestWrap * panel_->GetCharWidth();
+  int tooWide = 0;
+  for (const qv::StaticText* text : texts_) tooWide = std::max(tooWide, text->OneLineWidth());
+  while (tooWide - fits > 1) {
+    const int middle = (fits + tooWide) / 2;
+    WrapTextsAt(middle);
+    (LayoutMinimum().x <= width ? fits : tooWide) = middle;
+  }
+  WrapTextsAt(fits);
+}
+
+void WorkAreaFit::WrapTextsAt(int width) {
+  for (qv::StaticText* text : texts_) text->WrapAt(width);
+  ShareByNeed();
+}
+
+void WorkAreaFit::ShareByNeed() {
+  // Each column as wide as it needs, so that the wider one does not force
+  // its width on the other; extra width is still shared by both.
+  for (wxSizerItem* column : columns_->GetChildren()) column->SetProportion(column->CalcMin().x);
+}
+
+void WorkAreaFit::ShortenLogTo(int height) {
+  for (int lines = log_->MinimumLines() - 1; lines >= kLeastLogLines && LayoutMinimum().y > height; --lines)
+    log_->SetMinimumLines(lines);
+}

@@ -1,0 +1,65 @@
+// The window on a screen smaller than it would like to be (a virtual
+// machine's 800x600 or 1024x768, a 2560x1600 screen at GDK_SCALE=2): each
+// ctest entry runs this program on a private Xvfb of that size, named in
+// QV_SCREEN for the pictures. At every moment that changes the layout the
+// window stays within the work area, no text is cut short, every control can
+// be brought into view, and the log still shows a few lines.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/controller_fixture.h"
+#include "harness/case_name.h"
+#include "harness/layout_checks.h"
+#include "harness/user_input.h"
+#include "harness/wait.h"
+#include "ui/master_view_wx.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr int kLeastLogLines = 3;
+
+struct MomentCase {
+  const char* name;
+  // Of the picture's name, after the screen's.
+  const char* picture;
+  bool startsRun;
+  Outcome bringAbout;
+};
+
+const MomentCase kMoments[] = {
+    {"StartUp", "", false, NoOutcome()},
+    {"IntegrityConfirmation", "-integrity-confirmation", true,
+     Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)})},
+    {"InstallationFailed", "-installation-failed", true,
+     Then({AtCspInstall(), Installed(InstallStatus::Failed, "Current command:\ntar\n")})},
+    {"RunSucceeded", "-run-succeeded", true, Then({AtPluginTest(), BrowserLaunched(true)})},
+};
+
+class SmallScreenTest : public ControllerFixture, public ::testing::WithParamInterface<MomentCase> {};
+
+std::string Picture(const MomentCase& c) {
+  const char* screen = std::getenv("QV_SCREEN");
+  return std::string("window-screen-") + (screen != nullptr ? screen : "default") + c.picture;
+}
+
+TEST_P(SmallScreenTest, WindowFitsTheWorkAreaWithEveryControlReachable) {
+  const MomentCase& c = GetParam();
+  Create();
+  if (c.startsRun) StartRun(BrowserOption::Yandex);
+  c.bringAbout(*this);
+  Settle();
+  SaveScreenshot(Frame(), Picture(c));
+  ExpectNothingClipped(Frame());
+  int lineHeight = 0;
+  window->MessageArea()->GetTextExtent("W", nullptr, &lineHeight);
+  EXPECT_GE(window->MessageArea()->GetClientSize().y, kLeastLogLines * lineHeight);
+  ExpectEveryControlReachable(Frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SmallScreenTest, ::testing::ValuesIn(kMoments), CaseName());
+
+}  // namespace
