@@ -303,7 +303,9 @@ void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx:
   actionButton_->SetLabel(label);
   actionButton_->Bind(wxEVT_BUTTON, handler, this);
   actionButton_->Show();
-  // What the user is asked now is where the keyboard and a screen reader go.
+  fit_->MakeRoom();
+  // What the user is asked now is where the keyboard and a screen reader go,
+  // and what a scrolling panel shows.
   actionButton_->SetFocus();
 }
 
@@ -316,13 +318,11 @@ void MasterFrameWx::HideActionButton() {
 void MasterFrameWx::AskForIntegrityConfirmation() {
   ShowActionButton(_("I have verified downloaded distribution integrity"), &MasterFrameWx::OnIntegrityConfirmed);
   progressBar_->SetValue(50);
-  fit_->MakeRoom();
   notices_->AnswerAwaited(IsActive());
 }
 
 void MasterFrameWx::AskForShowInstallationDetails() {
   ShowActionButton(_("Show installation details"), &MasterFrameWx::OnShowInstallationDetails);
-  fit_->MakeRoom();
 }
 
 void MasterFrameWx::Present(const std::string& activationToken) {

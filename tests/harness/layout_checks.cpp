@@ -57,18 +57,24 @@ void ScrollTo(wxScrolledWindow* scrolled, wxWindow* control) {
   Settle();
 }
 
-void ExpectReachable(wxWindow* control, const wxRect& visible) {
-  for (wxWindow* child : control->GetChildren()) {
+// Where the control could be seen on the screen: the window's client area
+// within the work area, and within the view of the panel that scrolls it.
+wxRect Seen(wxWindow* control) {
+  auto* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(control));
+  wxRect seen(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+  seen.Intersect(wxDisplay(window).GetClientArea());
+  if (wxScrolledWindow* scrolled = ScrollingAncestor(control))
+    seen.Intersect(wxRect(scrolled->GetScreenPosition(), scrolled->GetClientSize()));
+  return seen;
+}
+
+void ExpectReachable(wxWindow* parent) {
+  for (wxWindow* child : parent->GetChildren()) {
     if (!child->IsShown() || child->IsTopLevel()) continue;
-    wxRect seen = visible;
-    if (wxScrolledWindow* scrolled = ScrollingAncestor(child)) {
-      seen.Intersect(wxRect(scrolled->GetScreenPosition(), scrolled->GetClientSize()));
-      if (!seen.Contains(child->GetScreenRect())) ScrollTo(scrolled, child);
-    }
-    const wxRect rect = child->GetScreenRect();
-    EXPECT_TRUE(seen.Contains(rect)) << Describe(child) << " lies at " << Describe(rect) << ", the window shows "
-                                     << Describe(seen);
-    ExpectReachable(child, visible);
+    wxScrolledWindow* scrolled = ScrollingAncestor(child);
+    if (scrolled != nullptr && !InView(child)) ScrollTo(scrolled, child);
+    EXPECT_TRUE(InView(child));
+    ExpectReachable(child);
   }
 }
 
@@ -87,13 +93,20 @@ void ExpectNothingClipped(wxWindow* root) {
   }
 }
 
+testing::AssertionResult InView(wxWindow* control) {
+  const wxRect rect = control->GetScreenRect();
+  const wxRect seen = Seen(control);
+  if (seen.Contains(rect)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << Describe(control) << " lies at " << Describe(rect) << ", the window shows "
+                                     << Describe(seen);
+}
+
 void ExpectEveryControlReachable(wxTopLevelWindow* window) {
   const wxRect area = wxDisplay(window).GetClientArea();
   const wxRect frame = window->GetScreenRect();
   EXPECT_TRUE(area.Contains(frame)) << "the window lies at " << Describe(frame) << ", the work area is "
                                     << Describe(area);
-  const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-  ExpectReachable(window, client.Intersect(area));
+  ExpectReachable(window);
 }
 
 }  // namespace qvtest

@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -8,6 +9,10 @@ namespace qvtest {
 // what it shows: a static text narrower than its label, any other control
 // smaller than its best size.
 void ExpectNothingClipped(wxWindow* root);
+
+// Whether the user sees the whole control now, within the work area, the
+// window and the view of any panel that scrolls it.
+testing::AssertionResult InView(wxWindow* control);
 
 // Fails the test unless the window lies within the work area of its screen,
 // and for every shown control of it that the user cannot see whole there:

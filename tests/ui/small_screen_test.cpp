@@ -28,15 +28,17 @@ struct MomentCase {
   const char* picture;
   bool startsRun;
   Outcome bringAbout;
+  // Whether the action button asks the user something.
+  bool asks;
 };
 
 const MomentCase kMoments[] = {
-    {"StartUp", "", false, NoOutcome()},
+    {"StartUp", "", false, NoOutcome(), false},
     {"IntegrityConfirmation", "-integrity-confirmation", true,
-     Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)})},
+     Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)}), true},
     {"InstallationFailed", "-installation-failed", true,
-     Then({AtCspInstall(), Installed(InstallStatus::Failed, "Current command:\ntar\n")})},
-    {"RunSucceeded", "-run-succeeded", true, Then({AtPluginTest(), BrowserLaunched(true)})},
+     Then({AtCspInstall(), Installed(InstallStatus::Failed, "Current command:\ntar\n")}), true},
+    {"RunSucceeded", "-run-succeeded", true, Then({AtPluginTest(), BrowserLaunched(true)}), false},
 };
 
 class SmallScreenTest : public ControllerFixture, public ::testing::WithParamInterface<MomentCase> {};
@@ -54,6 +56,11 @@ TEST_P(SmallScreenTest, WindowFitsTheWorkAreaWithEveryControlReachable) {
   Settle();
   SaveScreenshot(Frame(), Picture(c));
   ExpectNothingClipped(Frame());
+  // What the user is asked is in view when it appears.
+  ASSERT_EQ(window->ActionButton()->IsShown(), c.asks);
+  if (c.asks) {
+    EXPECT_TRUE(InView(window->ActionButton()));
+  }
   int lineHeight = 0;
   window->MessageArea()->GetTextExtent("W", nullptr, &lineHeight);
   EXPECT_GE(window->MessageArea()->GetClientSize().y, kLeastLogLines * lineHeight);
