@@ -101,7 +101,7 @@ void MasterFrameWx::BuildLayout() {
   outer->Add(actionButton_, 0, kSideFlags, kBorder);
 
   panel_->SetSizer(outer);
-  fit_ = std::make_unique<WorkAreaFit>(this, panel_, columns, messageArea_);
+  fit_ = std::make_unique<WorkAreaFit>(this, panel_, columns, messageArea_, transferLine_);
   fit_->SetSizeHints();
 }
 
@@ -261,8 +261,7 @@ void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& 
 }
 
 void MasterFrameWx::DisplayTransfer(const TransferFigures& figures) {
-  const wxString line = ComposeTransferLine(figures);
-  if (transferLine_->GetLabel() != line) transferLine_->SetLabel(line);
+  fit_->ShowStatus(ComposeTransferLine(figures));
 }
 
 void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double progress) {

@@ -4,6 +4,7 @@
 
 #include <wx/display.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 
 #include "ui/qv_static_text.h"
@@ -26,8 +27,9 @@ void CollectTexts(wxWindow* parent, std::vector<qv::StaticText*>& texts) {
 
 }  // namespace
 
-WorkAreaFit::WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log)
-    : window_(window), panel_(panel), columns_(columns), log_(log) {
+WorkAreaFit::WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log,
+                         wxStaticText* statusLine)
+    : window_(window), panel_(panel), columns_(columns), log_(log), statusLine_(statusLine) {
   CollectTexts(panel, texts_);
 }
 
@@ -52,6 +54,12 @@ void WorkAreaFit::MakeRoom() {
   if (rect.GetBottom() > area.GetBottom()) window_->Move(rect.x, std::max(area.y, area.GetBottom() + 1 - rect.height));
 }
 
+void WorkAreaFit::ShowStatus(const wxString& text) {
+  if (statusLine_->GetLabel() == text) return;
+  statusLine_->SetLabel(text);
+  if (narrowed_) statusLine_->Wrap(statusLine_->GetClientSize().x);
+}
+
 wxSize WorkAreaFit::Room() const {
   return window_->WindowToClientSize(wxDisplay(window_).GetClientArea().GetSize());
 }
@@ -67,6 +75,9 @@ void WorkAreaFit::Squeeze(const wxSize& room) {
 }
 
 void WorkAreaFit::NarrowTo(int width) {
+  narrowed_ = true;
+  const wxSize status = statusLine_->GetEffectiveMinSize();
+  statusLine_->SetMinSize(wxSize(status.x, 2 * status.y));
   ShareByNeed();
   if (LayoutMinimum().x <= width) return;
   // The widest wrapping that fits lies between these two; halve the gap.

@@ -3,6 +3,7 @@
 
 #include <wx/scrolwin.h>
 
+class wxStaticText;
 class wxTopLevelWindow;
 
 namespace qv {
@@ -15,11 +16,13 @@ class TextCtrl;
 // must give gives, in this order: the columns take the widths they need
 // rather than equal shares, the texts wrap at the widest width that fits,
 // the log gives up lines down to a few, and the panel scrolls whatever still
-// does not fit, so that every control can be reached.
+// does not fit, so that every control can be reached. Where the texts wrap,
+// a status line of changing text keeps room for a second line.
 class WorkAreaFit {
  public:
   // The panel holds the layout; the columns are a row of it.
-  WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log);
+  WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log,
+              wxStaticText* statusLine);
 
   // Fits the layout and makes the window as large as it, within the work
   // area, and no smaller.
@@ -28,6 +31,9 @@ class WorkAreaFit {
   // window's height to it, never past the work area; the window never
   // shrinks here and keeps its width.
   void MakeRoom();
+  // Shows a text in the status line, wrapped at its width where the texts
+  // wrap.
+  void ShowStatus(const wxString& text);
 
  private:
   // The client size that the work area leaves the window.
@@ -43,5 +49,7 @@ class WorkAreaFit {
   wxScrolledWindow* panel_;
   wxSizer* columns_;
   qv::TextCtrl* log_;
+  wxStaticText* statusLine_;
+  bool narrowed_ = false;
   std::vector<qv::StaticText*> texts_;
 };

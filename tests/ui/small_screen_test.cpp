@@ -22,6 +22,15 @@ namespace {
 
 constexpr int kLeastLogLines = 3;
 
+// The CSP's download, broken, waits to resume: the longest line under the
+// progress bar.
+Outcome ResumingDownload() {
+  return [](ControllerFixture& f) {
+    f.model->figures = TransferFigures{true, 34000000, 85000000, 0.0, 2, 5};
+    ASSERT_TRUE(WaitFor("the line under the progress bar", [&] { return !f.window->TransferLine()->GetLabel().empty(); }));
+  };
+}
+
 struct MomentCase {
   const char* name;
   // Of the picture's name, after the screen's.
@@ -38,6 +47,7 @@ const MomentCase kMoments[] = {
      Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)}), true},
     {"InstallationFailed", "-installation-failed", true,
      Then({AtCspInstall(), Installed(InstallStatus::Failed, "Current command:\ntar\n")}), true},
+    {"DownloadResuming", "-csp-download-resuming", true, ResumingDownload(), false},
     {"RunSucceeded", "-run-succeeded", true, Then({AtPluginTest(), BrowserLaunched(true)}), false},
 };
 
