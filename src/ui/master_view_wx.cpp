@@ -302,9 +302,8 @@ void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx:
   actionButton_->SetLabel(label);
   actionButton_->Bind(wxEVT_BUTTON, handler, this);
   actionButton_->Show();
-  fit_->MakeRoom();
-  // What the user is asked now is where the keyboard and a screen reader go,
-  // and what a scrolling panel shows.
+  fit_->MakeRoom(actionButton_);
+  // What the user is asked now is where the keyboard and a screen reader go.
   actionButton_->SetFocus();
 }
 

@@ -31,6 +31,7 @@ WorkAreaFit::WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSi
                          wxStaticText* statusLine)
     : window_(window), panel_(panel), columns_(columns), log_(log), statusLine_(statusLine) {
   CollectTexts(panel, texts_);
+  window_->Bind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
 }
 
 void WorkAreaFit::SetSizeHints() {
@@ -40,18 +41,50 @@ void WorkAreaFit::SetSizeHints() {
   panel_->GetSizer()->SetSizeHints(window_);
 }
 
-void WorkAreaFit::MakeRoom() {
+void WorkAreaFit::MakeRoom(wxWindow* gained) {
   const wxSize room = Room();
   Squeeze(room);
   panel_->Layout();
   const wxSize client = window_->GetClientSize();
   const int height = std::min(LayoutMinimum().y, room.y);
-  if (height <= client.y) return;
-  window_->SetClientSize(client.x, height);
-  // Grown downwards past the work area's end, it moves up.
+  if (height > client.y) {
+    window_->SetClientSize(client.x, height);
+    KeepWithinWorkArea();
+  }
+  ScrollDownTo(gained);
+}
+
+void WorkAreaFit::OnSized(wxSizeEvent& event) {
+  event.Skip();
+  // The first window of a session learns the size of the window manager's
+  // frame around it only once shown, and may then reach past the work area:
+  // it fits again, with the frame.
+  const wxRect area = wxDisplay(window_).GetClientArea();
+  if (!window_->IsShownOnScreen() || area.Contains(window_->GetRect())) return;
+  const wxSize room = Room();
+  Squeeze(room);
+  const wxSize minimum = LayoutMinimum();
+  window_->SetMinClientSize(wxSize(std::min(minimum.x, room.x), std::min(minimum.y, room.y)));
+  const wxSize client = window_->GetClientSize();
+  window_->SetClientSize(std::min(client.x, room.x), std::min(client.y, room.y));
+  KeepWithinWorkArea();
+}
+
+void WorkAreaFit::ScrollDownTo(wxWindow* control) {
+  int unit = 0;
+  panel_->GetScrollPixelsPerUnit(nullptr, &unit);
+  if (unit == 0) return;
+  const int bottom = panel_->CalcUnscrolledPosition(control->GetRect().GetBottomLeft()).y;
+  const int shownBottom = panel_->CalcUnscrolledPosition(wxPoint(0, panel_->GetClientSize().y - 1)).y;
+  if (bottom > shownBottom) panel_->Scroll(-1, (bottom + 1 - panel_->GetClientSize().y + unit - 1) / unit);
+}
+
+void WorkAreaFit::KeepWithinWorkArea() {
   const wxRect area = wxDisplay(window_).GetClientArea();
   const wxRect rect = window_->GetRect();
-  if (rect.GetBottom() > area.GetBottom()) window_->Move(rect.x, std::max(area.y, area.GetBottom() + 1 - rect.height));
+  const int x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+  const int y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+  if (x != rect.x || y != rect.y) window_->Move(x, y);
 }
 
 void WorkAreaFit::ShowStatus(const wxString& text) {

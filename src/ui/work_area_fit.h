@@ -27,10 +27,10 @@ class WorkAreaFit {
   // Fits the layout and makes the window as large as it, within the work
   // area, and no smaller.
   void SetSizeHints();
-  // Fits the layout again after it has gained a control, and grows the
-  // window's height to it, never past the work area; the window never
-  // shrinks here and keeps its width.
-  void MakeRoom();
+  // Fits the layout again after it has gained a control, grows the
+  // window's height to it, never past the work area, and scrolls the control
+  // into view; the window never shrinks here and keeps its width.
+  void MakeRoom(wxWindow* gained);
   // Shows a text in the status line, wrapped at its width where the texts
   // wrap.
   void ShowStatus(const wxString& text);
@@ -39,6 +39,10 @@ class WorkAreaFit {
   // The client size that the work area leaves the window.
   wxSize Room() const;
   wxSize LayoutMinimum() const;
+  void OnSized(wxSizeEvent& event);
+  // Moves the window up and left as far as it reaches past the work area.
+  void KeepWithinWorkArea();
+  void ScrollDownTo(wxWindow* control);
   void Squeeze(const wxSize& room);
   void NarrowTo(int width);
   void WrapTextsAt(int width);
