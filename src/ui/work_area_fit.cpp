@@ -58,9 +58,11 @@ void WorkAreaFit::OnSized(wxSizeEvent& event) {
   event.Skip();
   // The first window of a session learns the size of the window manager's
   // frame around it only once shown, and may then reach past the work area:
-  // it fits again, with the frame.
+  // it fits again, with the frame, once; the window manager has the last
+  // word after that.
   const wxRect area = wxDisplay(window_).GetClientArea();
   if (!window_->IsShownOnScreen() || area.Contains(window_->GetRect())) return;
+  window_->Unbind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
   const wxSize room = Room();
   Squeeze(room);
   const wxSize minimum = LayoutMinimum();
