@@ -47,10 +47,7 @@ void WorkAreaFit::MakeRoom(wxWindow* gained) {
   panel_->Layout();
   const wxSize client = window_->GetClientSize();
   const int height = std::min(LayoutMinimum().y, room.y);
-  if (height > client.y) {
-    window_->SetClientSize(client.x, height);
-    KeepWithinWorkArea();
-  }
+  if (height > client.y) PlaceWithinWorkArea(wxSize(client.x, height));
   ScrollDownTo(gained);
 }
 
@@ -58,18 +55,21 @@ void WorkAreaFit::OnSized(wxSizeEvent& event) {
   event.Skip();
   // The first window of a session learns the size of the window manager's
   // frame around it only once shown, and may then reach past the work area:
-  // it fits again, with the frame, once; the window manager has the last
-  // word after that.
+  // it fits again, with the frame, once the toolkit has done with the news;
+  // the window manager has the last word after that.
   const wxRect area = wxDisplay(window_).GetClientArea();
   if (!window_->IsShownOnScreen() || area.Contains(window_->GetRect())) return;
   window_->Unbind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
+  window_->CallAfter([this] { FitWithFrame(); });
+}
+
+void WorkAreaFit::FitWithFrame() {
   const wxSize room = Room();
   Squeeze(room);
   const wxSize minimum = LayoutMinimum();
   window_->SetMinClientSize(wxSize(std::min(minimum.x, room.x), std::min(minimum.y, room.y)));
   const wxSize client = window_->GetClientSize();
-  window_->SetClientSize(std::min(client.x, room.x), std::min(client.y, room.y));
-  KeepWithinWorkArea();
+  PlaceWithinWorkArea(wxSize(std::min(client.x, room.x), std::min(client.y, room.y)));
 }
 
 void WorkAreaFit::ScrollDownTo(wxWindow* control) {
@@ -81,12 +81,14 @@ void WorkAreaFit::ScrollDownTo(wxWindow* control) {
   if (bottom > shownBottom) panel_->Scroll(-1, (bottom + 1 - panel_->GetClientSize().y + unit - 1) / unit);
 }
 
-void WorkAreaFit::KeepWithinWorkArea() {
+void WorkAreaFit::PlaceWithinWorkArea(const wxSize& client) {
   const wxRect area = wxDisplay(window_).GetClientArea();
-  const wxRect rect = window_->GetRect();
-  const int x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
-  const int y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
-  if (x != rect.x || y != rect.y) window_->Move(x, y);
+  const wxPoint at = window_->GetPosition();
+  const wxSize size = window_->ClientToWindowSize(client);
+  // Size and place at once: a move alone would restore the size that the
+  // toolkit has not yet heard the window manager confirm.
+  window_->SetSize(std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x)),
+                   std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y)), size.x, size.y);
 }
 
 void WorkAreaFit::ShowStatus(const wxString& text) {

@@ -40,8 +40,10 @@ class WorkAreaFit {
   wxSize Room() const;
   wxSize LayoutMinimum() const;
   void OnSized(wxSizeEvent& event);
-  // Moves the window up and left as far as it reaches past the work area.
-  void KeepWithinWorkArea();
+  void FitWithFrame();
+  // Gives the window a client size, moving it up and left as far as it
+  // would reach past the work area.
+  void PlaceWithinWorkArea(const wxSize& client);
   void ScrollDownTo(wxWindow* control);
   void Squeeze(const wxSize& room);
   void NarrowTo(int width);
