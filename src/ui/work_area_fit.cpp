@@ -55,12 +55,11 @@ void WorkAreaFit::OnSized(wxSizeEvent& event) {
   event.Skip();
   // The first window of a session learns the size of the window manager's
   // frame around it only once shown, and may then reach past the work area:
-  // it fits again, with the frame, once the toolkit has done with the news;
-  // the window manager has the last word after that.
-  const wxRect area = wxDisplay(window_).GetClientArea();
-  if (!window_->IsShownOnScreen() || area.Contains(window_->GetRect())) return;
+  // it fits again, with the frame, once the toolkit has done with the news.
+  // Whatever comes later is the user's or the window manager's doing.
+  if (!window_->IsShownOnScreen() || window_->GetSize() == window_->GetClientSize()) return;
   window_->Unbind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
-  window_->CallAfter([this] { FitWithFrame(); });
+  if (!wxDisplay(window_).GetClientArea().Contains(window_->GetRect())) window_->CallAfter([this] { FitWithFrame(); });
 }
 
 void WorkAreaFit::FitWithFrame() {
