@@ -111,9 +111,11 @@ void WorkAreaFit::Squeeze(const wxSize& room) {
 }
 
 void WorkAreaFit::NarrowTo(int width) {
-  narrowed_ = true;
-  const wxSize status = statusLine_->GetEffectiveMinSize();
-  statusLine_->SetMinSize(wxSize(status.x, 2 * status.y));
+  if (!narrowed_) {
+    const wxSize status = statusLine_->GetEffectiveMinSize();
+    statusLine_->SetMinSize(wxSize(status.x, 2 * status.y));
+    narrowed_ = true;
+  }
   ShareByNeed();
   if (LayoutMinimum().x <= width) return;
   // The widest wrapping that fits lies between these two; halve the gap.
