@@ -118,7 +118,9 @@ void WorkAreaFit::NarrowTo(int width) {
   }
   ShareByNeed();
   if (LayoutMinimum().x <= width) return;
-  // The widest wrapping that fits lies between these two; halve the gap.
+  // A wrapping that fits lies between these two; halve the gap. (Wrapped
+  // lines are not always narrower for a narrower width, so this is the
+  // widest found, not always the widest there is.)
   int fits = kNarrowestWrap * panel_->GetCharWidth();
   int tooWide = 0;
   for (const qv::StaticText* text : texts_) tooWide = std::max(tooWide, text->OneLineWidth());

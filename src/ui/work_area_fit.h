@@ -14,10 +14,10 @@ class TextCtrl;
 // Keeps a window's layout within the work area of its screen. Where the
 // layout's minimum size fits there, nothing changes. Where it does not, what
 // must give gives, in this order: the columns take the widths they need
-// rather than equal shares, the texts wrap at the widest width that fits,
-// the log gives up lines down to a few, and the panel scrolls whatever still
-// does not fit, so that every control can be reached. Where the texts wrap,
-// a status line of changing text keeps room for a second line.
+// rather than equal shares, the texts wrap at a width that fits, the log
+// gives up lines down to a few, and the panel scrolls whatever still does
+// not fit, so that every control can be reached. Where the texts wrap, a
+// status line of changing text keeps room for a second line.
 class WorkAreaFit {
  public:
   // The panel holds the layout; the columns are a row of it.
