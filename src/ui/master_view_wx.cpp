@@ -7,7 +7,6 @@
 #include <wx/iconbndl.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -25,6 +24,7 @@
 #include "ui/run_notices.h"
 #include "ui/transfer_line.h"
 #include "ui/window_vocabulary.h"
+#include "ui/work_area_fit.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ MasterFrameWx::MasterFrameWx(MasterController* controller)
   wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   font.SetPointSize(kFontSize);
   SetFont(font);
-  panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  panel_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   BuildLayout();
   SetFrameIcons();
   Bind(wxEVT_CLOSE_WINDOW, &MasterFrameWx::OnClose, this);
@@ -101,7 +101,8 @@ void MasterFrameWx::BuildLayout() {
   outer->Add(actionButton_, 0, kSideFlags, kBorder);
 
   panel_->SetSizer(outer);
-  outer->SetSizeHints(this);
+  fit_ = std::make_unique<WorkAreaFit>(this, panel_, columns, messageArea_, transferLine_);
+  fit_->SetSizeHints();
 }
 
 wxSizer* MasterFrameWx::BuildLeftColumn() {
@@ -222,8 +223,10 @@ void MasterFrameWx::DisplaySysInfo(const wxString& systemInfo, const wxString& c
 }
 
 void MasterFrameWx::ApplyReinstallLabels() {
-  agreementText_->SetLabel(ComposeAgreement(_("Reinstall")));
+  agreementText_->SetText(ComposeAgreement(_("Reinstall")));
   startButton_->SetLabel(_("Reinstall"));
+  // A wrapped agreement may take another number of lines.
+  panel_->Layout();
 }
 
 void MasterFrameWx::EnableUserActions(bool enable) {
@@ -258,8 +261,7 @@ void MasterFrameWx::ShowColouredMessage(const wxColour& colour, const wxString& 
 }
 
 void MasterFrameWx::DisplayTransfer(const TransferFigures& figures) {
-  const wxString line = ComposeTransferLine(figures);
-  if (transferLine_->GetLabel() != line) transferLine_->SetLabel(line);
+  fit_->ShowStatus(ComposeTransferLine(figures));
 }
 
 void MasterFrameWx::DisplayStageState(Stage stage, StageState state, double progress) {
@@ -300,6 +302,7 @@ void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx:
   actionButton_->SetLabel(label);
   actionButton_->Bind(wxEVT_BUTTON, handler, this);
   actionButton_->Show();
+  fit_->MakeRoom(actionButton_);
   // What the user is asked now is where the keyboard and a screen reader go.
   actionButton_->SetFocus();
 }
@@ -313,20 +316,11 @@ void MasterFrameWx::HideActionButton() {
 void MasterFrameWx::AskForIntegrityConfirmation() {
   ShowActionButton(_("I have verified downloaded distribution integrity"), &MasterFrameWx::OnIntegrityConfirmed);
   progressBar_->SetValue(50);
-  MakeRoomForActionButton();
   notices_->AnswerAwaited(IsActive());
 }
 
 void MasterFrameWx::AskForShowInstallationDetails() {
   ShowActionButton(_("Show installation details"), &MasterFrameWx::OnShowInstallationDetails);
-  MakeRoomForActionButton();
-}
-
-void MasterFrameWx::MakeRoomForActionButton() {
-  panel_->Layout();
-  const wxSize client = GetClientSize();
-  const wxSize best = panel_->GetBestSize();
-  if (best.y > client.y) SetClientSize(client.x, best.y);
 }
 
 void MasterFrameWx::Present(const std::string& activationToken) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 
 #include "core/master_enums.h"
 #include "core/transfer_figures.h"
@@ -10,9 +11,9 @@
 class MasterController;
 class ProgressPanel;
 class RunNotices;
+class WorkAreaFit;
 class wxButton;
 class wxGauge;
-class wxPanel;
 class wxRadioBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -59,7 +60,6 @@ class MasterFrameWx : public wxFrame {
   // focus, growing the window when the button would not fit.
   void ShowActionButton(const wxString& label, void (MasterFrameWx::*handler)(wxCommandEvent&));
   void HideActionButton();
-  void MakeRoomForActionButton();
 
   void OnCredentialsChanged(wxCommandEvent& event);
   void OnBrowserCheckboxChanged(wxCommandEvent& event);
@@ -73,7 +73,8 @@ class MasterFrameWx : public wxFrame {
   void Present(const std::string& activationToken);
 
   MasterController* controller_;
-  wxPanel* panel_ = nullptr;
+  // It scrolls only on a screen too small for the whole layout.
+  wxScrolledWindow* panel_ = nullptr;
   wxTextCtrl* nameEntry_ = nullptr;
   wxTextCtrl* emailEntry_ = nullptr;
   qv::StaticText* agreementText_ = nullptr;
@@ -85,4 +86,5 @@ class MasterFrameWx : public wxFrame {
   qv::TextCtrl* messageArea_ = nullptr;
   wxButton* actionButton_ = nullptr;
   std::unique_ptr<RunNotices> notices_;
+  std::unique_ptr<WorkAreaFit> fit_;
 };

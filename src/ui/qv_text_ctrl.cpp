@@ -10,11 +10,16 @@ TextCtrl::TextCtrl(wxWindow* parent, const wxString& value, long style, unsigned
     : wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator,
                  wxTextCtrlNameStr) {
   SetFont(wxFont(wxFontInfo(static_cast<double>(pointSize))));
-  int lineHeight = 0;
-  GetTextExtent("W", nullptr, &lineHeight);
-  SetMinSize(ClientToWindowSize(wxSize(wxDefaultCoord, kMinimumLines * lineHeight)));
+  SetMinimumLines(kMinimumLines);
 }
 
 TextCtrl::~TextCtrl() = default;
+
+void TextCtrl::SetMinimumLines(int lines) {
+  minimumLines_ = lines;
+  int lineHeight = 0;
+  GetTextExtent("W", nullptr, &lineHeight);
+  SetMinSize(ClientToWindowSize(wxSize(wxDefaultCoord, lines * lineHeight)));
+}
 
 }  // namespace qv

@@ -74,7 +74,7 @@ void StageStateView::ShowOnly(StageState state) {
   for (StageState each : kRowStates) circles_[static_cast<size_t>(each)]->Show(each == state);
   label_->Enable(state != StageState::Pending);
   const wxString words = wxGetTranslation(kStateWords[static_cast<size_t>(state)]);
-  SetAccessibleName(this, label_->GetLabel() + ": " + words);
+  SetAccessibleName(this, label_->Text() + ": " + words);
   SetAccessibleDescription(this, words);
 }
 
