@@ -34,6 +34,11 @@ WorkAreaFit::WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSi
   window_->Bind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
 }
 
+WorkAreaFit::~WorkAreaFit() {
+  // The window outlives this; a size event in its teardown finds no one.
+  window_->Unbind(wxEVT_SIZE, &WorkAreaFit::OnSized, this);
+}
+
 void WorkAreaFit::SetSizeHints() {
   Squeeze(Room());
   // The toolkit keeps the window within the work area too, the scrolling
@@ -65,6 +70,7 @@ void WorkAreaFit::OnSized(wxSizeEvent& event) {
 void WorkAreaFit::FitWithFrame() {
   const wxSize room = Room();
   Squeeze(room);
+  panel_->Layout();
   const wxSize minimum = LayoutMinimum();
   window_->SetMinClientSize(wxSize(std::min(minimum.x, room.x), std::min(minimum.y, room.y)));
   const wxSize client = window_->GetClientSize();
@@ -91,7 +97,8 @@ void WorkAreaFit::PlaceWithinWorkArea(const wxSize& client) {
 }
 
 void WorkAreaFit::ShowStatus(const wxString& text) {
-  if (statusLine_->GetLabel() == text) return;
+  if (status_ == text) return;
+  status_ = text;
   statusLine_->SetLabel(text);
   if (narrowed_) statusLine_->Wrap(statusLine_->GetClientSize().x);
 }
@@ -118,9 +125,10 @@ void WorkAreaFit::NarrowTo(int width) {
   }
   ShareByNeed();
   if (LayoutMinimum().x <= width) return;
-  // A wrapping that fits lies between these two; halve the gap. (Wrapped
-  // lines are not always narrower for a narrower width, so this is the
-  // widest found, not always the widest there is.)
+  // Where a wrapping fits, one lies between these two; halve the gap.
+  // (Wrapped lines are not always narrower for a narrower width, so this
+  // is the widest found, not always the widest there is.) Where none does,
+  // a control that cannot wrap is too wide, and the panel scrolls.
   int fits = kNarrowestWrap * panel_->GetCharWidth();
   int tooWide = 0;
   for (const qv::StaticText* text : texts_) tooWide = std::max(tooWide, text->OneLineWidth());

@@ -23,6 +23,7 @@ class WorkAreaFit {
   // The panel holds the layout; the columns are a row of it.
   WorkAreaFit(wxTopLevelWindow* window, wxScrolledWindow* panel, wxSizer* columns, qv::TextCtrl* log,
               wxStaticText* statusLine);
+  ~WorkAreaFit();
 
   // Fits the layout and makes the window as large as it, within the work
   // area, and no smaller.
@@ -56,6 +57,8 @@ class WorkAreaFit {
   wxSizer* columns_;
   qv::TextCtrl* log_;
   wxStaticText* statusLine_;
+  // The status line's text as given: a wrapped label holds line breaks.
+  wxString status_;
   bool narrowed_ = false;
   std::vector<qv::StaticText*> texts_;
 };

@@ -31,6 +31,7 @@ class WaylandWizard(Wizard):
         super().__init__(artifacts, prefix)
         if not self.on_wayland():
             self.process.kill()
+            self.process.wait()
             raise RuntimeError("GTK did not choose Wayland: the wizard is not connected to "
                                f"{weston.socket}, or has an X display")
 
@@ -63,15 +64,21 @@ class WaylandWizard(Wizard):
         the clipboard and reads it back, and closes them."""
         press = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "press", str(self.process.pid),
                                   DETAILS])
-        dialog = wait_for(self.details_dialog, 10, "the details dialog")
-        time.sleep(0.5)
-        path = self.shot("details")
-        self.click(self.dialog_button(dialog, COPY))
-        text = [n for n in self.nodes_of(dialog) if role_name(n) == "text"][0]
-        self.copied = (text.queryText().getText(0, -1), self.weston.paste())
-        self.click(self.dialog_button(dialog, CLOSE_DETAILS))
-        if press.wait(timeout=30) != 0:
-            raise RuntimeError("the press on the details button failed")
+        try:
+            dialog = wait_for(self.details_dialog, 10, "the details dialog")
+            time.sleep(0.5)
+            path = self.shot("details")
+            self.click(self.dialog_button(dialog, COPY))
+            text = [n for n in self.nodes_of(dialog) if role_name(n) == "text"][0]
+            # The toolkit takes the clipboard in its own time after the action.
+            self.copied = (text.queryText().getText(0, -1), wait_for(self.weston.paste, 10, "the copied details"))
+            self.click(self.dialog_button(dialog, CLOSE_DETAILS))
+            if press.wait(timeout=30) != 0:
+                raise RuntimeError("the press on the details button failed")
+        except BaseException:
+            press.kill()
+            press.wait()
+            raise
         return path
 
     def details_dialog(self):

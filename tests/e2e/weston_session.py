@@ -29,8 +29,7 @@ class Weston:
                    f"--socket={SOCKET}", f"--width={SIZE[0]}", f"--height={SIZE[1]}"]
         with open(self.log_path, "w", encoding="utf-8") as log:
             self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        # The shell's panel is the last thing it draws: a picture before it
-        # would show an empty desktop.
+        # The shell's clients start last: by then the socket takes clients.
         wait_for(lambda: self.ended() or self.log_contains("launching '") and os.path.exists(self.socket),
                  30, "weston's socket")
         if self.ended():
@@ -71,4 +70,8 @@ class Weston:
     def stop(self):
         if self.process and not self.ended():
             self.process.terminate()
-            self.process.wait(timeout=30)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

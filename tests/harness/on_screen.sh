@@ -10,12 +10,13 @@ set -euo pipefail
 . "$(dirname "$0")/../../scripts/shell_helpers.sh"
 
 desktop=false
-if [ "$1" = --desktop ]; then
+if [ "${1:-}" = --desktop ]; then
   desktop=true
   shift
 fi
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null' EXIT
+home=
+trap 'kill "${pids[@]}" 2>/dev/null; [ -z "$home" ] || rm -rf "$home"' EXIT
 qv_start_xvfb "$1" -noreset
 pids+=("$QV_XVFB_PID")
 shift
@@ -23,7 +24,8 @@ export DISPLAY=$QV_XVFB_DISPLAY QV_PRIVATE_DISPLAY=$QV_XVFB_DISPLAY
 unset XAUTHORITY
 if $desktop; then
   # A home of its own: no settings of the caller's reach it.
-  HOME=$(mktemp -d /tmp/qvdesktop.XXXXXX) icewm >/dev/null 2>&1 &
+  home=$(mktemp -d /tmp/qvdesktop.XXXXXX)
+  HOME=$home icewm >/dev/null 2>&1 &
   pids+=("$!")
   qv_wait_for 20 "the window manager's work area" sh -c 'xprop -root _NET_WORKAREA | grep -q ='
 fi
