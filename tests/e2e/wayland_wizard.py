@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from window_driver import DETAILS, Wizard, role_name
+from window_driver import DETAILS, Wizard, application, role_name
 from machine import connected_sockets, wait_for
 
 # The details dialog's buttons, as GTK names them.
@@ -96,13 +96,6 @@ class WaylandWizard(Wizard):
         the wizard to end; returns its exit status."""
         self.click(self.button(("Close",)))
         return self.process.wait(timeout=60)
-
-
-def application(atspi, pid):
-    for app in atspi.Registry.getDesktop(0):
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return []
 
 
 def press(pid, name):

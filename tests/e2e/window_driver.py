@@ -52,6 +52,15 @@ def role_name(node):
     return ROLE_NAMES.get(name, name)
 
 
+def application(atspi, pid):
+    """The accessibility bus's node of the process `pid`'s windows; none
+    until it has registered."""
+    for app in atspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return []
+
+
 def read(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as source:
@@ -93,11 +102,9 @@ class Wizard:
                               timeout=30).stdout.split()[0]
 
     def find_frame(self):
-        for app in self.atspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == self.process.pid:
-                for child in app:
-                    if child is not None and role_name(child) == "frame":
-                        return child
+        for child in application(self.atspi, self.process.pid):
+            if child is not None and role_name(child) == "frame":
+                return child
         return None
 
     def controls(self, role):
