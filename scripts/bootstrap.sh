@@ -31,7 +31,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi python3-xlib dbus-daemon python3-dbusmock imagemagick
   patch util-linux iproute2 procps nginx-light curl bc shellcheck bats glib-networking tinyproxy-bin
   desktop-file-utils appstream lintian rpm rpmlint debootstrap
-  fonts-dejavu-core librsvg2-bin locales weston wl-clipboard icewm x11-utils
+  fonts-dejavu-core librsvg2-bin locales weston wl-clipboard icewm x11-utils libxml2-utils
 )
 
 log() { printf 'bootstrap: %s\n' "$*" >&2; }

@@ -13,6 +13,7 @@
 #include "build_settings.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
+#include "install/root_program.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ wxString MasterModel::ComposePrivilegeHint(const wxString& details) {
     return _("No authentication agent is running on this desktop, so the administrator password "
              "could not be asked for. Start the wizard from the menu of a graphical desktop session "
              "and try again.");
+  // Root's own program found its copy other than what was checked here.
+  if (details.Contains(root_program::kArchiveChanged))
+    return _("The archive changed after its integrity check, so nothing was installed from it: another "
+             "program may have replaced it. Start the installation again to download it anew.");
+  if (details.Contains(root_program::kPackageChanged))
+    return _("The browser package changed after it was downloaded, so it was not installed: another "
+             "program may have replaced it. Start the installation again to download it anew.");
   return wxString();
 }
 
@@ -110,6 +118,7 @@ void MasterModel::VerifyIntegrity(const wxString& archivePath, const wxString& i
                                   bool useShippedVerifier) {
   const wxString dir = useShippedVerifier ? SystemInfo::GetProgramDir() : systemInfo_.GetQvverifyDir();
   checkedArchive_ = FileStamp::Of(archivePath);
+  archiveCheck_ = ArchiveCheck{useShippedVerifier, integrityData};
   if (!wxFileExists(dir + systemInfo_.GetQvverifyName())) {
     controller_->OnIntegrityStatus(IntegrityStatus::LaunchFailed);
     return;
@@ -133,7 +142,7 @@ void MasterModel::InstallCsp(const wxString& archivePath) {
                          archivePath));
     return;
   }
-  installer_.InstallCsp(archivePath);
+  installer_.InstallCsp(archivePath, archiveCheck_);
 }
 
 void MasterModel::OnInstallationFinished(InstallStatus status, const wxString& details) {

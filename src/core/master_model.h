@@ -90,4 +90,6 @@ class MasterModel {
   // The archive as it was when its check began: only that is unpacked and
   // installed as root.
   FileStamp checkedArchive_;
+  // How it was checked, which root repeats on its own copy.
+  ArchiveCheck archiveCheck_;
 };

@@ -1,24 +1,9 @@
 #pragma once
-#include <glib.h>
 #include <wx/string.h>
 
-// Texts from outside (a server's headers, a file name it suggests) may carry
-// characters that a reader cannot see: control characters move the cursor
-// or end a string early, format characters (bidirectional marks, zero-width
-// joiners and spaces, tags) reorder or hide what is shown, so that
-// "gpj.exe" reads as "exe.jpg", and line separators break a line.
-inline bool IsHiddenCharacter(wxUniChar c) {
-  switch (g_unichar_type(static_cast<gunichar>(c.GetValue()))) {
-    case G_UNICODE_CONTROL:
-    case G_UNICODE_FORMAT:
-    case G_UNICODE_LINE_SEPARATOR:
-    case G_UNICODE_PARAGRAPH_SEPARATOR:
-    case G_UNICODE_SURROGATE:
-      return true;
-    default:
-      return false;
-  }
-}
+#include "core/hidden_character.h"
+
+inline bool IsHiddenCharacter(wxUniChar c) { return IsHiddenCodePoint(static_cast<gunichar>(c.GetValue())); }
 
 inline bool HasHiddenCharacters(const wxString& text) {
   for (wxUniChar c : text)

@@ -1,143 +1,33 @@
 #include "download/certificate_probe.h"
 
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include <curl/curl.h>
+#include <glib.h>
 #include <wx/app.h>
-#include <wx/strconv.h>
 
-#include "core/outside_text.h"
 #include "download/curl_options.h"
 
 namespace {
 
 constexpr long kHandshakeSeconds = 10;
-// A name is shown within a sentence; a longer one is cut.
-constexpr size_t kMaxNameLength = 100;
+// The longest wait between two looks at the handshake; a wake-up or the
+// handshake's own progress ends a wait earlier.
+constexpr int kPollMs = 1000;
 
 struct CurlCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
-// One "key=value" of a distinguished name, the value unescaped to its bytes.
-struct Attribute {
-  std::string key;
-  std::string value;
+struct MultiCleanup {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Appends what the escape after a backslash at `line[at - 1]` stands for:
-// OpenSSL writes each byte outside ASCII as "\XX", so a Cyrillic name
-// arrives as "\D0\A8..."; any other character stands for itself ("\,").
-// Returns how many characters it took.
-size_t Unescape(const std::string& line, size_t at, std::string& to) {
-  if (at + 1 < line.size() && HexDigit(line[at]) >= 0 && HexDigit(line[at + 1]) >= 0) {
-    to += static_cast<char>(HexDigit(line[at]) * 16 + HexDigit(line[at + 1]));
-    return 2;
-  }
-  to += line[at];
-  return 1;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The short name of the keys that name the issuer, whichever way they are
-// written.
-std::string ShortKey(const std::string& key) {
-  const std::string upper = UpperAscii(key);
-  if (upper == "COMMONNAME" || upper == "2.5.4.3") return "CN";
-  if (upper == "ORGANIZATIONNAME" || upper == "2.5.4.10") return "O";
-  if (upper == "ORGANIZATIONALUNITNAME" || upper == "2.5.4.11") return "OU";
-  return upper;
-}
-
-// Reads a distinguished name one attribute at a time. A piece without "="
-// is taken for the rest of the previous value, cut at a comma that was not
-// escaped ("O=Example, Inc.").
-class NameReader {
- public:
-  std::vector<Attribute> Read(const std::string& line) {
-    for (size_t i = 0; i < line.size(); ++i) Take(line, i);
-    Finish();
-    return std::move(attributes_);
-  }
-
- private:
-  void Take(const std::string& line, size_t& i) {
-    const char c = line[i];
-    std::string& to = inKey_ ? key_ : value_;
-    if (c == '\\' && i + 1 < line.size()) {
-      i += Unescape(line, i + 1, to);
-    } else if (c == '"') {
-      quoted_ = !quoted_;
-    } else if (!quoted_ && (c == ',' || c == ';' || c == '+')) {
-      Finish();
-    } else if (!quoted_ && inKey_ && c == '=') {
-      inKey_ = false;
-    } else {
-      to += c;
-    }
-  }
-
-  void Finish() {
-    const std::string key = Trimmed(key_);
-    if (!inKey_) {
-      attributes_.push_back({ShortKey(key), Trimmed(value_)});
-    } else if (!key.empty() && !attributes_.empty()) {
-      attributes_.back().value += ", " + key;
-    }
-    key_.clear();
-    value_.clear();
-    inKey_ = true;
-  }
-
-  std::vector<Attribute> attributes_;
-  std::string key_, value_;
-  bool inKey_ = true;
-  bool quoted_ = false;
-};
-
-std::string FirstValue(const std::vector<Attribute>& attributes, const char* key) {
-  for (const Attribute& attribute : attributes)
-    if (attribute.key == key && !attribute.value.empty()) return attribute.value;
-  return {};
-}
-
-// The bytes as a reader may see them: UTF-8 as it should be, Latin-1 when it
-// is not valid UTF-8, hidden characters written out, cut when long.
-wxString Readable(const std::string& bytes) {
-  wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-  if (text.empty() && !bytes.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-  text = WithHiddenCharactersShown(text);
-  if (text.length() > kMaxNameLength) text = text.Left(kMaxNameLength - 1) + wxString::FromUTF8("\u2026");
-  return text;
-}
-
-// Ends the handshake early once its answer is no longer wanted.
-int StopWhenAbandoned(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(abandoned)->load() ? 1 : 0;
-}
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 
 // Connect-only comes first and must hold: verification is off only for a
 // connection that carries nothing. HTTP/1.1 without ALPN, so that no
@@ -149,101 +39,151 @@ bool ShakeHandsOnly(CURL* curl, const std::string& url) {
          SetCurlOption(curl, CURLOPT_SSL_VERIFYHOST, 0L) && SetCurlOption(curl, CURLOPT_CERTINFO, 1L);
 }
 
-bool Bound(CURL* curl, std::atomic<bool>* abandoned) {
+bool Bound(CURL* curl) {
   return SetCurlOption(curl, CURLOPT_NOSIGNAL, 1L) && SetCurlOption(curl, CURLOPT_CONNECTTIMEOUT, kHandshakeSeconds) &&
-         SetCurlOption(curl, CURLOPT_TIMEOUT, kHandshakeSeconds) &&
-         SetCurlOption(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenAbandoned) &&
-         SetCurlOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(abandoned)) &&
-         SetCurlOption(curl, CURLOPT_NOPROGRESS, 0L);
+         SetCurlOption(curl, CURLOPT_TIMEOUT, kHandshakeSeconds);
 }
 
 // Made on the GUI thread, so that libcurl's global setup, should it still
 // be due, happens there.
-CurlHandle Prepare(const std::string& url, const ProxyRoute& proxy, std::atomic<bool>* abandoned) {
+CurlHandle Prepare(const std::string& url, const ProxyRoute& proxy) {
   CurlHandle curl(curl_easy_init());
-  if (!curl || !ShakeHandsOnly(curl.get(), url) || !Bound(curl.get(), abandoned)) return nullptr;
+  if (!curl || !ShakeHandsOnly(curl.get(), url) || !Bound(curl.get())) return nullptr;
   // Through the failed request's proxy; without one of its own, libcurl's
   // reading of https_proxy and no_proxy holds, as it did for the request.
   if (!proxy.url.empty() && !SetCurlOption(curl.get(), CURLOPT_PROXY, proxy.url.c_str())) return nullptr;
   if (!AnswerProxyAuthentication(curl.get(), proxy)) return nullptr;
-  LimitSuitesOnAstra(curl.get());
+  GuardCurlSuites(curl.get());
   return curl;
 }
 
-// The leaf certificate's "Issuer:" line; none without a handshake.
-std::optional<std::string> PresentedIssuer(CURL* curl) {
-  if (curl_easy_perform(curl) != CURLE_OK) return std::nullopt;
+// The server's own certificate in PEM, the chain's first, as libcurl tells
+// it after the handshake; empty when it tells none.
+std::string PresentedCertificate(CURL* curl) {
   curl_certinfo* info = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_CERTINFO, &info) != CURLE_OK || info == nullptr || info->num_of_certs < 1)
-    return std::nullopt;
-  constexpr char kIssuer[] = "Issuer:";
+    return std::string();
+  constexpr char kCert[] = "Cert:";
   for (const curl_slist* entry = info->certinfo[0]; entry != nullptr; entry = entry->next)
-    if (std::strncmp(entry->data, kIssuer, sizeof kIssuer - 1) == 0)
-      return std::string(entry->data + sizeof kIssuer - 1);
+    if (std::strncmp(entry->data, kCert, sizeof kCert - 1) == 0) return std::string(entry->data + sizeof kCert - 1);
   return std::string();
 }
 
+// Runs the transfer until it is done or abandoned; whether it shook hands.
+bool Perform(CURLM* multi, const std::atomic<bool>& abandoned) {
+  int running = 1;
+  while (running > 0 && !abandoned) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return false;
+    if (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) return false;
+  }
+  int left = 0;
+  const CURLMsg* message = abandoned ? nullptr : curl_multi_info_read(multi, &left);
+  return message != nullptr && message->msg == CURLMSG_DONE && message->data.result == CURLE_OK;
+}
+
 }  // namespace
+
+// A handshake on a thread of its own. The thread waits in the multi
+// handle's poll, which the owner can wake when it abandons the handshake.
+struct CertificateProbe::Handshake {
+  MultiHandle multi{curl_multi_init()};
+  CurlHandle curl;
+  std::atomic<bool> abandoned{false};
+  std::thread thread;
+
+  // The presented certificate in PEM; none without a handshake. The
+  // connection is let go before the thread answers, so that nothing of it
+  // is left once the answer is in.
+  std::optional<std::string> Run() {
+    std::optional<std::string> pem;
+    if (Perform(multi.get(), abandoned)) pem = PresentedCertificate(curl.get());
+    curl_multi_remove_handle(multi.get(), curl.get());
+    curl.reset();
+    return pem;
+  }
+};
+
+CertificateProbe::CertificateProbe() = default;
 
 CertificateProbe::~CertificateProbe() { Cancel(); }
 
 void CertificateProbe::Ask(const std::string& url, const ProxyRoute& proxy, Answer answer) {
   Cancel();
   answer_ = std::move(answer);
-  abandoned_ = std::make_shared<std::atomic<bool>>(false);
-  CurlHandle curl = Prepare(url, proxy, abandoned_.get());
   const Liveness::Token token = liveness_.Take();
   // Runs on the handshake's thread; the answer itself is given on the GUI
   // thread, and only while this probe still waits for it.
-  auto reply = [this, token](std::optional<std::string> issuerLine) {
+  auto reply = [this, token](std::optional<std::string> pem) {
     if (!token.IsAlive() || wxTheApp == nullptr) return;
-    wxTheApp->CallAfter([this, token, issuerLine = std::move(issuerLine)] {
-      if (token.IsAlive()) Deliver(issuerLine);
+    wxTheApp->CallAfter([this, token, pem = std::move(pem)] {
+      if (token.IsAlive()) Deliver(pem);
     });
   };
-  if (!curl) {
+  auto handshake = std::make_unique<Handshake>();
+  handshake->curl = Prepare(url, proxy);
+  if (!handshake->multi || !handshake->curl ||
+      curl_multi_add_handle(handshake->multi.get(), handshake->curl.get()) != CURLM_OK) {
     reply(std::nullopt);
     return;
   }
   try {
-    // Detached: the GUI never waits for a handshake, and an abandoned one
-    // ends at its next progress call. The thread holds the flag that
-    // libcurl reads, and lets the connection go before it replies, so that
-    // nothing of it is left running once the answer is in.
-    std::thread([curl = std::move(curl), abandoned = abandoned_, reply]() mutable {
-      std::optional<std::string> issuerLine = PresentedIssuer(curl.get());
-      curl.reset();
-      reply(std::move(issuerLine));
-    }).detach();
+    // The GUI never waits for a handshake that runs: it waits only for one
+    // that it has woken to stop.
+    handshake->thread = std::thread([shaking = handshake.get(), reply] { reply(shaking->Run()); });
   } catch (const std::system_error&) {
+    curl_multi_remove_handle(handshake->multi.get(), handshake->curl.get());
     reply(std::nullopt);
+    return;
   }
+  handshake_ = std::move(handshake);
 }
 
 void CertificateProbe::Cancel() {
   liveness_.End();
-  if (abandoned_) abandoned_->store(true);
-  abandoned_.reset();
   answer_ = nullptr;
+  EndHandshake();
 }
 
-void CertificateProbe::Deliver(const std::optional<std::string>& issuerLine) {
+void CertificateProbe::EndHandshake() {
+  if (!handshake_) return;
+  handshake_->abandoned = true;
+  curl_multi_wakeup(handshake_->multi.get());
+  handshake_->thread.join();
+  handshake_.reset();
+}
+
+void CertificateProbe::Deliver(const std::optional<std::string>& pem) {
+  // The thread has answered, and ends at once.
+  EndHandshake();
   // Taken out first: the answer may ask again or destroy the probe.
   Answer answer = std::move(answer_);
   answer_ = nullptr;
-  abandoned_.reset();
   if (!answer) return;
-  if (issuerLine)
-    answer(Presented{DescribeIssuer(*issuerLine)});
+  if (pem)
+    answer(Presented{Fingerprint(*pem)});
   else
     answer(std::nullopt);
 }
 
-wxString CertificateProbe::DescribeIssuer(const std::string& issuerLine) {
-  const std::vector<Attribute> attributes = NameReader().Read(issuerLine);
-  const wxString common = Readable(FirstValue(attributes, "CN"));
-  const wxString organisation = Readable(FirstValue(attributes, "O"));
-  if (common.empty()) return organisation.empty() ? Readable(FirstValue(attributes, "OU")) : organisation;
-  if (organisation.empty() || common.IsSameAs(organisation, false)) return common;
-  return common + " (" + organisation + ")";
+wxString CertificateProbe::Fingerprint(const std::string& pem) {
+  constexpr char kBegin[] = "-----BEGIN CERTIFICATE-----";
+  constexpr char kEnd[] = "-----END CERTIFICATE-----";
+  const size_t begin = pem.find(kBegin);
+  const size_t end = begin == std::string::npos ? std::string::npos : pem.find(kEnd, begin);
+  if (end == std::string::npos) return wxString();
+  const size_t from = begin + sizeof kBegin - 1;
+  // GLib's decoder passes over the line breaks.
+  gsize length = 0;
+  const std::unique_ptr<guchar, decltype(&g_free)> der(g_base64_decode(pem.substr(from, end - from).c_str(), &length),
+                                                       &g_free);
+  if (length == 0) return wxString();
+  const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sha256(g_checksum_new(G_CHECKSUM_SHA256),
+                                                                      &g_checksum_free);
+  g_checksum_update(sha256.get(), der.get(), static_cast<gssize>(length));
+  guint8 digest[32];
+  gsize size = sizeof digest;
+  g_checksum_get_digest(sha256.get(), digest, &size);
+  wxString fingerprint;
+  for (gsize i = 0; i < size; ++i) fingerprint << (i > 0 ? ":" : "") << wxString::Format("%02X", digest[i]);
+  return fingerprint;
 }

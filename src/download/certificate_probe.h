@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,27 +10,27 @@
 #include "download/proxy_route.h"
 
 // After a download failed because the server's certificate chain did not
-// verify, asks the server once more who issued the certificate it presents,
-// so that the user can be told that a security gateway of the organisation
-// re-signs HTTPS. libcurl with OpenSSL hands over the certificates only
-// after a verification that passed, hence a second handshake that verifies
+// verify, asks the server once more for the certificate it presents, so
+// that the user can be told the connection was intercepted and given its
+// fingerprint to check. libcurl with OpenSSL hands over the certificates only after a
+// verification that passed, hence a second handshake that verifies
 // nothing; nothing is ever sent over it, not even a request.
 class CertificateProbe {
  public:
   struct Presented {
-    // Who issued the server's own certificate, as a reader names it
-    // ("Corp Gateway CA (Example Corp)"); empty when the certificate names
-    // neither a common name nor an organisation.
-    wxString issuer;
+    // The SHA-256 fingerprint of the certificate the server presented (its
+    // chain's first), as `openssl x509 -fingerprint -sha256` writes it
+    // ("AB:CD:..."); empty when it could not be read.
+    wxString fingerprint;
   };
   // None when no certificate was seen: no connection, a timeout, a proxy
   // that refused the tunnel.
   using Answer = std::function<void(std::optional<Presented>)>;
 
-  CertificateProbe() = default;
+  CertificateProbe();
   CertificateProbe(const CertificateProbe&) = delete;
   CertificateProbe& operator=(const CertificateProbe&) = delete;
-  // A pending answer never comes.
+  // A pending answer never comes, and the handshake has ended.
   ~CertificateProbe();
 
   // Shakes hands with the host and port of the HTTPS address `url` through
@@ -40,20 +39,22 @@ class CertificateProbe {
   // `answer` comes once, later, on the GUI thread, unless the probe is
   // destroyed or asked again first.
   void Ask(const std::string& url, const ProxyRoute& proxy, Answer answer);
-  // The pending answer, if any, never comes.
+  // The pending answer, if any, never comes; the handshake is ended at once
+  // and its thread waited for.
   void Cancel();
 
-  // An issuer as libcurl writes it ("C = US, O = Example Corp, CN = Corp
-  // Gateway CA", or without the spaces) named for a reader: the common name
-  // and, when it differs, the organisation in brackets.
-  static wxString DescribeIssuer(const std::string& issuerLine);
+  // The SHA-256 fingerprint of the first certificate in a PEM text, in pairs
+  // of upper-case hex digits joined by colons; empty when it holds none.
+  static wxString Fingerprint(const std::string& pem);
 
  private:
-  void Deliver(const std::optional<std::string>& issuerLine);
+  struct Handshake;
+
+  void Deliver(const std::optional<std::string>& pem);
+  // Wakes the handshake's thread, which then stops, and waits for it.
+  void EndHandshake();
 
   Liveness liveness_;
   Answer answer_;
-  // Set when the pending handshake is no longer wanted, so that it ends
-  // early rather than run to its timeout.
-  std::shared_ptr<std::atomic<bool>> abandoned_;
+  std::unique_ptr<Handshake> handshake_;
 };

@@ -31,7 +31,7 @@ bool RestrictToHttps(CURL* curl) {
 #endif
 }
 
-void LimitSuitesOnAstra(CURL* curl) {
+void GuardCurlSuites(CURL* curl) {
   if (wxFileExists("/etc/astra_version")) SetCurlOption(curl, CURLOPT_SSL_CIPHER_LIST, kAstraCipherList);
 }
 

@@ -15,7 +15,8 @@ bool SetCurlOption(CURL* curl, CURLoption option, Value value) {
 // Neither a request nor a redirect may leave HTTPS.
 bool RestrictToHttps(CURL* curl);
 // Hosts of Astra Linux speak only a few TLS 1.2 suites to the service.
-void LimitSuitesOnAstra(CURL* curl);
+// Shared by the downloader's requests and the certificate probe's handshake.
+void GuardCurlSuites(CURL* curl);
 // Answers whatever authentication the proxy asks for (Negotiate only where
 // `negotiate`); names no proxy.
 bool AnswerProxyAuthentication(CURL* curl, const ProxyRoute& route, bool negotiate = true);

@@ -23,6 +23,10 @@ namespace {
 constexpr int kLinkRequestId = 1;
 constexpr int kFileRequestId = 2;
 constexpr int kHttpNoContent = 204;
+// The link's answer is used for its headers alone. Its body, which no good
+// answer has, is read no further than this: one without end would hold the
+// request forever.
+constexpr wxFileOffset kLinkBodyLimit = 64 * 1024;
 // Downloads stop this far short of filling the disk.
 constexpr long kSpaceReserve = 16 * 1024 * 1024;
 constexpr int kGuardMs = 50;
@@ -79,21 +83,16 @@ wxString LastAddress(const wxWebRequest& request) {
   return wxString::FromUTF8(address);
 }
 
-// How the system's administrator adds a CA to its trust store: RPM-family
-// systems keep theirs with update-ca-trust, Debian's with
-// update-ca-certificates.
-wxString TrustStoreCommand() {
-  if (wxFileExists("/usr/bin/update-ca-trust"))
-    return "sudo cp CA.crt /etc/pki/ca-trust/source/anchors/ && sudo update-ca-trust";
-  return "sudo cp CA.crt /usr/local/share/ca-certificates/ && sudo update-ca-certificates";
-}
-
-wxString UntrustedText(const wxString& address, const wxString& issuer) {
+// Where the presented chain did not verify: whoever answered in the
+// server's place may be an organisation's gateway or an attacker, which
+// only what the organisation publishes tells apart.
+wxString InterceptedText(const wxString& address, const wxString& fingerprint) {
   return wxString::Format(
-      _("The connection to %s was not trusted: the certificate it presented was issued by \"%s\", "
-        "whom this system does not trust. An organisation's security gateway that inspects HTTPS does this; "
-        "its administrator can add the organisation's CA certificate to the system's trust store (%s)."),
-      wxURI(address).GetServer(), issuer, TrustStoreCommand());
+      _("The connection to %s was intercepted and may be under attack: the certificate it presented comes from an "
+        "authority this system does not trust. A security gateway of the organisation that inspects HTTPS would do "
+        "the same; an administrator can compare the certificate's SHA-256 fingerprint, %s, with what the "
+        "organisation publishes."),
+      wxURI(address).GetServer(), fingerprint);
 }
 
 // What a proxy that refused the tunnel to the server answered, naming the
@@ -143,6 +142,7 @@ BodyHeaders HeadersOf(const wxWebResponse& response) {
   headers.lastModified = response.GetHeader("Last-Modified");
   headers.contentRange = response.GetHeader("Content-Range");
   headers.contentLength = response.GetContentLength();
+  headers.date = response.GetHeader("Date");
   return headers;
 }
 
@@ -161,7 +161,7 @@ bool IsStorableFileName(const wxString& name) {
   return !name.StartsWith(".") && !HasHiddenCharacters(name) && name.utf8_str().length() <= kMaxNameBytes;
 }
 
-// Header values arrive as Latin-1; a name sent in UTF-8, as servers do for
+// Header values arrive as Latin-1; a value sent in UTF-8, as servers do for
 // other scripts, is read back as UTF-8.
 wxString FromHeaderBytes(const wxString& text) {
   const wxScopedCharBuffer bytes = text.mb_str(wxConvISO8859_1);
@@ -194,6 +194,7 @@ Downloader::Downloader(MasterModel* model)
   Bind(wxEVT_TIMER, &Downloader::OnResumeTimer, this, kResumeTimerId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
+  Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnLinkData, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnFileData, this, kFileRequestId);
 }
 
@@ -226,12 +227,15 @@ void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form
 
 void Downloader::RequestLink() {
   if (!CreateRequest(linkUrl_, kLinkRequestId)) return;
+  // Nothing of the body is kept: the toolkit's memory storage would hold all
+  // of it, after reserving as much as the answer declares.
+  request_.SetStorage(wxWebRequest::Storage_None);
   if (!linkForm_.empty()) {
     wxURI uri;
     uri.Create(linkForm_);
     request_.SetData(uri.BuildURI(), "application/x-www-form-urlencoded", wxConvUTF8);
   }
-  LimitSuitesOnAstra(Curl(request_));
+  GuardCurlSuites(Curl(request_));
   Launch(linkUrl_);
 }
 
@@ -265,7 +269,7 @@ void Downloader::RequestFile() {
   // The file as sent, never decoded: its length can then be checked against
   // the declared one, and what is written is what arrived.
   SetCurlOption(Curl(request_), CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
-  LimitSuitesOnAstra(Curl(request_));
+  GuardCurlSuites(Curl(request_));
   EnlargeReceiveBuffer(request_);
   Launch(fileUrl_);
 }
@@ -308,6 +312,13 @@ void Downloader::StartTransfer() {
   lastArrival_ = std::chrono::steady_clock::now();
   request_.Start();
   guard_.Start(kGuardMs);
+}
+
+void Downloader::OnLinkData(wxWebRequestEvent& event) {
+  if (!IsCurrent(event) || !guardFailure_.empty()) return;
+  // The guard ends the request: it cannot be cancelled while it hands data
+  // over.
+  if (request_.GetBytesReceived() > kLinkBodyLimit) guardFailure_ = DescribeStatus(event.GetResponse());
 }
 
 void Downloader::OnFileData(wxWebRequestEvent& event) {
@@ -500,8 +511,9 @@ void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
     Fail(DescribeStatus(response));
     return;
   }
-  version_ = response.GetHeader("Version");
-  integrityData_ = response.GetHeader("Signature");
+  // Decoded as the file's name is, so that the command names the stored file.
+  version_ = FromHeaderBytes(response.GetHeader("Version"));
+  integrityData_ = FromHeaderBytes(response.GetHeader("Signature"));
   const wxString link = response.GetHeader("Download-Link");
   if (link.empty()) {
     Fail(_("The download service sent no download address."));
@@ -562,15 +574,16 @@ void Downloader::FailExplained(const wxWebRequestEvent& event) {
     Fail(failure);
     return;
   }
-  // The chain did not verify: who issued what the server presented tells a
-  // gateway that re-signs HTTPS from a server's own fault.
+  // The chain did not verify: whoever presented it stands between the
+  // program and the server, and the certificate's fingerprint is what can be
+  // checked.
   const wxString address = LastAddress(event.GetRequest());
   guard_.Stop();
   requestLiveness_.End();
   request_ = wxWebRequest();
   probedFailure_ = failure;
   probe_.Ask(address.utf8_string(), probeRoute_, [this, address](std::optional<CertificateProbe::Presented> shown) {
-    Fail(shown && !shown->issuer.empty() ? UntrustedText(address, shown->issuer) : *probedFailure_);
+    Fail(shown && !shown->fingerprint.empty() ? InterceptedText(address, shown->fingerprint) : *probedFailure_);
   });
 }
 

@@ -72,6 +72,9 @@ class Downloader : public wxEvtHandler {
   // run.
   bool AskAgainWithoutNegotiate(const wxWebRequestEvent& event);
 
+  // Ends a link request whose answer goes on sending a body, with the
+  // failure its status gives.
+  void OnLinkData(wxWebRequestEvent& event);
   // Asks for the current file, or for its rest where bytes of it are stored.
   void RequestFile();
   // Writes the next piece of the file request's body into the stored file.
@@ -112,7 +115,8 @@ class Downloader : public wxEvtHandler {
   // reports the failure.
   void Fail(const wxString& error);
   // Fails with the request's failure; where the server's certificate did
-  // not verify, with who issued it, once a second handshake has told.
+  // not verify, with the presented certificate's fingerprint, once a second
+  // handshake has told it.
   void FailExplained(const wxWebRequestEvent& event);
   // Whether the downloads directory holds `bytes` more with room to spare.
   bool HasRoomFor(wxLongLong bytes) const;

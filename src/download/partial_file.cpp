@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/webrequest.h>
@@ -17,6 +18,9 @@ namespace {
 constexpr int kHttpOk = 200;
 constexpr int kHttpPartialContent = 206;
 constexpr int kHttpRangeNotSatisfiable = 416;
+// A file changed this little before an answer could have changed again
+// within the same second, unseen by its date (RFC 9110, 13.1.5).
+constexpr long kStrongDateSeconds = 60;
 
 struct ContentRange {
   wxFileOffset first = 0;
@@ -50,11 +54,37 @@ std::optional<ContentRange> ParseContentRange(const wxString& header) {
   return range;
 }
 
-// A weak entity tag may not condition a range (RFC 9110, 13.1.5); the
-// date then serves.
+// Whether a part is the rest of a file of which `stored` bytes are kept and
+// whose length is `total` (-1 while unknown): it starts after them, ends at
+// the file's last byte, and its body holds the range, no more, no less.
+bool IsRest(const ContentRange& range, wxFileOffset stored, wxFileOffset total, wxFileOffset bodyLength) {
+  if (range.total != -1 && total != -1 && range.total != total) return false;
+  const wxFileOffset whole = range.total != -1 ? range.total : total;
+  const bool toTheEnd = whole == -1 || range.last == whole - 1;
+  const bool bodyFits = bodyLength == -1 || bodyLength == range.last - range.first + 1;
+  return range.first == stored && toTheEnd && bodyFits;
+}
+
+std::optional<wxDateTime> HttpDate(const wxString& text) {
+  wxDateTime date;
+  wxString::const_iterator end;
+  if (text.empty() || !date.ParseRfc822Date(text, &end) || end != text.end()) return std::nullopt;
+  return date;
+}
+
+// A date tells versions apart only when the file had not changed for a
+// while when the answer was made.
+bool IsStrongDate(const BodyHeaders& headers) {
+  const auto modified = HttpDate(headers.lastModified);
+  const auto answered = HttpDate(headers.date);
+  return modified && answered && (*answered - *modified).GetSeconds() >= kStrongDateSeconds;
+}
+
+// A weak entity tag may not condition a range, nor may a weak date (RFC
+// 9110, 13.1.5); without either, nothing does.
 wxString Validator(const BodyHeaders& headers) {
   if (!headers.etag.empty() && !headers.etag.StartsWith("W/")) return headers.etag;
-  return headers.lastModified;
+  return IsStrongDate(headers) ? headers.lastModified : wxString();
 }
 
 }  // namespace
@@ -100,8 +130,8 @@ PartialFile::Verdict PartialFile::Judge(const BodyHeaders& headers, bool askedFo
   if (headers.status == kHttpRangeNotSatisfiable) return Verdict::StartOver;
   if (headers.status != kHttpPartialContent) return Verdict::NotTheFile;
   const auto range = ParseContentRange(headers.contentRange);
-  const bool sameLength = range && (range->total == -1 || total_ == -1 || range->total == total_);
-  if (!range || range->first != stored_ || !sameLength || !SameVersion(headers)) return Verdict::StartOver;
+  if (!range || !IsRest(*range, stored_, total_, headers.contentLength) || !SameVersion(headers))
+    return Verdict::StartOver;
   return Verdict::Append;
 }
 
@@ -111,7 +141,12 @@ bool PartialFile::SameVersion(const BodyHeaders& headers) const {
 
 bool PartialFile::Begin(Verdict verdict, const BodyHeaders& headers) {
   if (fd_ < 0) return false;
-  if (verdict == Verdict::Append) return true;
+  if (verdict == Verdict::Append) {
+    // Where the first answer told no length, the part tells it.
+    const auto range = ParseContentRange(headers.contentRange);
+    if (total_ == -1 && range) total_ = range->total;
+    return true;
+  }
   if (verdict != Verdict::Replace) return false;
   Forget();
   total_ = headers.contentLength;

@@ -12,6 +12,8 @@ struct BodyHeaders {
   wxString contentRange;
   // The body's declared length, or -1.
   wxFileOffset contentLength = -1;
+  // When the answer was made, by the server's clock.
+  wxString date;
 };
 
 // The file that a download is stored in, across the requests that resume

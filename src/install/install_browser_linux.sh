@@ -1,14 +1,15 @@
 #!/bin/bash
 # Installs a browser package with the distribution's package manager, as root
-# through pkexec. Quenvar Master runs it as
+# through pkexec and the wizard's own program for it. Quenvar Master runs it as
 #   bash install_browser_linux.sh PACKAGE
 # in its own working directory and reads the log this script writes there,
 # qvmaster.log. Exit codes:
 #   0   installed
-#   111 no temporary directory could be made
+#   111 root could not make a directory for its copy of the package
 #   112 the package file is missing
 #   113 the same or a newer version is installed
 #   114 this very package is already installed
+#   115 root's copy is not the package that was given (it changed meanwhile)
 #   any other: the installation failed
 set -u
 
@@ -22,14 +23,14 @@ if [ -z "$package" ] || [ ! -f "$package" ]; then
   exit 112
 fi
 
-# The package manager reads its own copy: it may run as a user that cannot
-# read the user's downloads directory.
-if ! work=$(mktemp -d 2>>"$log"); then
-  say "Cannot create a temporary directory"
-  exit 111
-fi
-trap 'rm -rf -- "$work"' EXIT
-chmod 755 "$work"
+# Root installs its own copy of the package, with the system's package
+# manager: the program beside this script, started by the system's pkexec,
+# never one that the user's PATH finds. The digest lets it refuse a package
+# that was replaced while the administrator read the prompt.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root_program=$here/qvmaster-root-install
+pkexec=/usr/bin/pkexec
+[ -x "$pkexec" ] || pkexec=/bin/pkexec
 
 # newer KIND A B: whether version A is newer than version B.
 newer() {
@@ -54,49 +55,48 @@ compare() {
   fi
 }
 
-# run COMMAND...: runs a command as root, its output into the log.
-run() {
-  say "Running: pkexec $*"
-  pkexec "$@" >>"$log" 2>&1
+# install_as_root: root's program installs the package; its output goes
+# into the log.
+install_as_root() {
+  local digest
+  digest=$(sha256sum <"$package" 2>>"$log") || { say "Cannot read $package"; exit 112; }
+  digest=${digest%% *}
+  say "Running: $pkexec $root_program install-browser $package $digest"
+  "$pkexec" "$root_program" install-browser "$package" "$digest" >>"$log" 2>&1
 }
 
-install_deb() {
-  local copy=$work/package.deb name version
-  cp -- "$package" "$copy" && chmod 644 "$copy" || exit 1
-  name=$(dpkg-deb -f "$copy" Package 2>>"$log") || { say "Not a Debian package: $package"; exit 1; }
-  version=$(dpkg-deb -f "$copy" Version)
-  compare deb "$name" "$version" "$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null)"
-  if command -v apt-get >/dev/null; then
-    run apt-get install -y "$copy"
+# read_deb, read_rpm: the package's name and version, and the version of
+# that name installed, if any (rpm says that none is on its output).
+read_deb() {
+  name=$(dpkg-deb -f "$package" Package 2>>"$log") || return 1
+  version=$(dpkg-deb -f "$package" Version)
+  installed=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || installed=
+}
+
+read_rpm() {
+  name=$(rpm -qp --qf '%{NAME}' "$package" 2>>"$log") || return 1
+  version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$package")
+  installed=$(rpm -q --qf '%{VERSION}-%{RELEASE}' "$name" 2>/dev/null) || installed=
+}
+
+# install_package KIND: installs the package unless it or a newer one is
+# there.
+install_package() {
+  local kind=$1 name version installed
+  if [ "$kind" = rpm ]; then
+    read_rpm || { say "Not an RPM package: $package"; exit 1; }
   else
-    run dpkg -i "$copy"
+    read_deb || { say "Not a Debian package: $package"; exit 1; }
   fi
-}
-
-install_rpm() {
-  local copy=$work/package.rpm name version manager
-  cp -- "$package" "$copy" && chmod 644 "$copy" || exit 1
-  name=$(rpm -qp --qf '%{NAME}' "$copy" 2>>"$log") || { say "Not an RPM package: $package"; exit 1; }
-  version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$copy")
-  compare rpm "$name" "$version" "$(rpm -q --qf '%{VERSION}-%{RELEASE}' "$name" 2>/dev/null)"
-  for manager in dnf yum zypper; do
-    if command -v "$manager" >/dev/null; then
-      if [ "$manager" = zypper ]; then
-        run zypper --non-interactive install "$copy"
-      else
-        run "$manager" install -y "$copy"
-      fi
-      return
-    fi
-  done
-  run rpm -U "$copy"
+  compare "$kind" "$name" "$version" "$installed"
+  install_as_root
 }
 
 case "$package" in
-  *.deb) install_deb ;;
-  *.rpm) install_rpm ;;
+  *.deb) install_package deb ;;
+  *.rpm) install_package rpm ;;
   *)
-    if command -v dpkg >/dev/null; then install_deb; else install_rpm; fi
+    if command -v dpkg >/dev/null; then install_package deb; else install_package rpm; fi
     ;;
 esac
 status=$?

@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include "core/master_enums.h"
+#include "install/archive_check.h"
 #include "system/owned_child.h"
 
 class ChildProcess;
@@ -20,7 +21,9 @@ class InstallerBase : public wxEvtHandler {
   InstallerBase(const InstallerBase&) = delete;
   InstallerBase& operator=(const InstallerBase&) = delete;
 
-  virtual void InstallCsp(const wxString& archivePath) = 0;
+  // Root checks its own copy of the archive as `check` says before it
+  // unpacks and installs it.
+  virtual void InstallCsp(const wxString& archivePath, const ArchiveCheck& check) = 0;
   virtual void InstallBrowser(const wxString& packagePath) = 0;
   virtual void OnProcessFinished(wxProcessEvent& event);
   virtual wxString GetInstalledCspVersion();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/cmdline.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -12,6 +13,7 @@
 
 #include "core/master_model.h"
 #include "install/browser_version_probe.h"
+#include "install/root_program.h"
 #include "system/child_command.h"
 #include "system/child_process.h"
 #include "system/diagnostics.h"
@@ -19,10 +21,6 @@
 
 namespace {
 constexpr char kBrowserScript[] = "install_browser_linux.sh";
-const char* const kCspPackages[] = {
-    "qvcsp-rdr-gui-gtk", "qvcsp-qvtools-gtk", "lsb-qvcsp-ca-certs", "qvcsp-rdr-pcsc",   "qvcsp-rdr-esmart",
-    "qvcsp-rdr-rutoken", "qvcsp-rdr-jacarta", "qvcsp-pki-cades",    "qvcsp-pki-plugin",
-};
 
 // The entries of a directory, as absolute paths.
 wxArrayString Listing(const wxString& dir) {
@@ -77,10 +75,16 @@ Installer::~Installer() {
 const wxArrayString& Installer::CspPackages() {
   static const wxArrayString packages = [] {
     wxArrayString names;
-    for (const char* package : kCspPackages) names.Add(package);
+    for (const char* package : root_program::kCspPackages) names.Add(package);
     return names;
   }();
   return packages;
+}
+
+wxString Installer::PkexecPath() {
+  for (const char* path : {"/usr/bin/pkexec", "/bin/pkexec"})
+    if (wxFileName::Exists(path)) return path;
+  return "/usr/bin/pkexec";
 }
 
 wxString Installer::GetUnpackedDir(const wxString& archivePath) {
@@ -89,8 +93,13 @@ wxString Installer::GetUnpackedDir(const wxString& archivePath) {
   return wxFileName::StripExtension(archive.GetFullPath());
 }
 
-void Installer::InstallCsp(const wxString& archivePath) {
+void Installer::InstallCsp(const wxString& archivePath, const ArchiveCheck& check) {
   details_.clear();
+  // pkexec starts root's program in root's home.
+  wxFileName absolute(archivePath);
+  absolute.MakeAbsolute();
+  archivePath_ = absolute.GetFullPath();
+  check_ = check;
   closing_ = false;
   Bind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
   const bool failed = Extract(archivePath);
@@ -104,10 +113,10 @@ void Installer::InstallCsp(const wxString& archivePath) {
 bool Installer::Extract(const wxString& archivePath) {
   const wxString workingDir = wxFileName(archivePath).GetPath(wxPATH_GET_VOLUME);
   unpackedDir_ = GetUnpackedDir(archivePath);
-  installScript_ = unpackedDir_ + "/install.sh";
   const ChildCommand command = ChildCommand{"tar", "xf", archivePath}.In(workingDir).AsGroupLeader();
   AppendCommand(command.CommandLine());
-  // Nothing is unpacked over what was there: it would run as root unchecked.
+  // Nothing is unpacked over what was there: the tree would mix the
+  // archive's files with others.
   if (wxFileName::Exists(unpackedDir_, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
     AppendOutput(unpackedDir_ + " is there already; the archive is not unpacked over it.\n");
     return true;
@@ -135,11 +144,16 @@ void Installer::OnExtractFinished(wxProcessEvent&) {
 }
 
 void Installer::RunInstall() {
-  const wxString workingDir = wxFileName(installScript_).GetPath(wxPATH_GET_VOLUME);
   ChildProcess* process = NewInstallProcess();
-  ChildCommand command{"pkexec", installScript_, "--yes", "kc1"};
-  for (const wxString& package : CspPackages()) command.Add(package);
-  command.In(workingDir);
+  // Root unpacks and installs its own copy of the archive, once it has
+  // checked that copy as the archive was checked here: the unpacked tree
+  // here is the user's to change.
+  ChildCommand command{PkexecPath(), wxFileName(programDir_, root_program::kFileName).GetFullPath(),
+                       root_program::kInstallCsp, archivePath_,
+                       check_.shippedVerifier ? root_program::kShippedVerifier : root_program::kInstalledVerifier};
+  const wxArrayString words = wxCmdLineParser::ConvertStringToArgs(check_.command, wxCMD_LINE_SPLIT_UNIX);
+  for (size_t i = 1; i < words.size(); ++i) command.Add(words[i]);
+  command.In(unpackedDir_);
   AppendCommand(command.CommandLine());
   if (process->Start(command)) {
     WriteDiagnostic("Install in process");

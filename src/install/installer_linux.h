@@ -17,7 +17,7 @@ class Installer : public InstallerBase {
   Installer(MasterModel* model, const wxString& programDir);
   ~Installer() override;
 
-  void InstallCsp(const wxString& archivePath) override;
+  void InstallCsp(const wxString& archivePath, const ArchiveCheck& check) override;
   void InstallBrowser(const wxString& packagePath) override;
   wxString GetYandexBrowserVersion() override;
   wxString GetFalkettVersion() override;
@@ -28,6 +28,8 @@ class Installer : public InstallerBase {
   static wxString GetUnpackedDir(const wxString& archivePath);
   // The packages that the archive's install.sh is asked for, in order.
   static const wxArrayString& CspPackages();
+  // The system's pkexec, never one found through the user's PATH.
+  static wxString PkexecPath();
 
  private:
   // Returns true when the launch failed.
@@ -43,7 +45,8 @@ class Installer : public InstallerBase {
   ChildProcess* RunningChild() const;
 
   wxString programDir_;
-  wxString installScript_;
+  wxString archivePath_;
+  ArchiveCheck check_;
   wxString unpackedDir_;
   OwnedChild extractProcess_{this};
   // What the archive's directory held before the extraction: whatever else

@@ -303,8 +303,11 @@ void MasterFrameWx::ShowActionButton(const wxString& label, void (MasterFrameWx:
   actionButton_->Bind(wxEVT_BUTTON, handler, this);
   actionButton_->Show();
   fit_->MakeRoom(actionButton_);
-  // What the user is asked now is where the keyboard and a screen reader go.
-  actionButton_->SetFocus();
+  // What the user is asked now is where the keyboard and a screen reader go,
+  // while the user is in the window. wx would bring the window forward to
+  // give the button the focus, and the keys the user types in another
+  // program would press it; the notification calls the user instead.
+  if (IsActive()) actionButton_->SetFocus();
 }
 
 void MasterFrameWx::HideActionButton() {

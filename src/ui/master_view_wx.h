@@ -57,8 +57,8 @@ class MasterFrameWx : public wxFrame {
   wxString ComposeAgreement(const wxString& buttonLabel) const;
   void ShowColouredMessage(const wxColour& colour, const wxString& text, bool newLine);
   // Shows the action button with a label and a handler, and gives it the
-  // focus, growing the window when the button would not fit, never past
-  // the work area (the panel scrolls there).
+  // focus when the window has it, growing the window when the button would
+  // not fit, never past the work area (the panel scrolls there).
   void ShowActionButton(const wxString& label, void (MasterFrameWx::*handler)(wxCommandEvent&));
   void HideActionButton();
 

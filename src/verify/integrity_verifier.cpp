@@ -1,5 +1,9 @@
 #include "verify/integrity_verifier.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -8,29 +12,7 @@
 #include "core/outside_text.h"
 #include "system/child_command.h"
 #include "system/child_process.h"
-
-namespace {
-
-// Whether any part of an argument can name a path outside the directory the
-// check runs in, wherever the path starts in it ("../x", "--dir=..",
-// "-f/etc/x", "file:///home/x"): a ".." that ends a name, or a "/" that
-// starts one lying at the top of the file system. A digest may be written in
-// base64, whose "/" may stand anywhere, so a "/" counts only when the name
-// after it is there: a path into a directory that exists, even to a file not
-// yet made, is refused.
-bool LeavesTheDirectory(const wxString& word) {
-  const bool onlySlashes = !word.empty() && word.find_first_not_of('/') == wxString::npos;
-  if (word.Contains("../") || word.EndsWith("..") || onlySlashes) return true;
-  for (size_t at = word.find('/'); at != wxString::npos; at = word.find('/', at + 1)) {
-    const size_t start = word.find_first_not_of('/', at);
-    if (start == wxString::npos) break;
-    const wxString top = "/" + word.Mid(start).BeforeFirst('/');
-    if (wxFileName::Exists(top, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return true;
-  }
-  return false;
-}
-
-}  // namespace
+#include "verify/verification_words.h"
 
 IntegrityVerifier::IntegrityVerifier(MasterModel* model, const wxString& utilityName)
     : model_(model), utilityName_(utilityName), deadlineTimer_(this) {
@@ -51,7 +33,7 @@ void IntegrityVerifier::VerifyDistr(const wxString& utilityDir, const wxString& 
     Report(IntegrityStatus::LaunchFailed);
     return;
   }
-  failureText_ = RefuseArguments(argv);
+  failureText_ = RefuseArguments(argv, archivePath);
   if (!failureText_.empty()) {
     Report(IntegrityStatus::LaunchFailed);
     return;
@@ -88,14 +70,16 @@ wxArrayString IntegrityVerifier::BuildArgv(const wxString& utilityDir, const wxS
   return words;
 }
 
-wxString IntegrityVerifier::RefuseArguments(const wxArrayString& argv) {
-  for (size_t i = 1; i < argv.size(); ++i) {
-    if (LeavesTheDirectory(argv[i]))
-      return wxString::Format(
-          _("The verification command names a file outside the download's folder, so it was not run: %s"),
-          WithHiddenCharactersShown(argv[i]));
-  }
-  return wxString();
+wxString IntegrityVerifier::RefuseArguments(const wxArrayString& argv, const wxString& archivePath) {
+  std::vector<std::string> arguments;
+  for (size_t i = 1; i < argv.size(); ++i) arguments.push_back(argv[i].utf8_string());
+  const wxFileName archive(archivePath);
+  const std::optional<std::string> refused = VerificationWords::Refused(
+      arguments, archive.GetFullName().utf8_string(), archive.GetPath(wxPATH_GET_VOLUME).utf8_string());
+  if (!refused) return wxString();
+  return wxString::Format(
+      _("The verification command names a file outside the download's folder, so it was not run: %s"),
+      WithHiddenCharactersShown(wxString::FromUTF8(*refused)));
 }
 
 void IntegrityVerifier::OnProcessFinished(wxProcessEvent&) {

@@ -41,10 +41,10 @@ class IntegrityVerifier : public wxEvtHandler {
   // would run anything but the utility `utilityName` in utilityDir.
   static wxArrayString BuildArgv(const wxString& utilityDir, const wxString& utilityName,
                                  const wxString& command);
-  // Why an argument is refused, or empty: the check may look at nothing but
-  // the download in its own directory, so no argument may name a path
-  // outside it, whole or in part.
-  static wxString RefuseArguments(const wxArrayString& argv);
+  // Why the arguments of `argv` are refused, or empty: the check may look
+  // at nothing but the archive at `archivePath`, so they name it once and
+  // nothing else (VerificationWords).
+  static wxString RefuseArguments(const wxArrayString& argv, const wxString& archivePath);
 
  private:
   void OnProcessFinished(wxProcessEvent& event);

@@ -15,6 +15,7 @@
 
 #include "build_settings.h"
 #include "core/worker_fixture.h"
+#include "download/certificate_probe.h"
 #include "download/desktop_proxy.h"
 #include "download/downloader.h"
 #include "harness/sandbox_files.h"
@@ -434,8 +435,10 @@ TEST_F(AutoConfigurationTest, TheFileSendsEachHostItsWay) {
 
 // A security gateway that re-signs HTTPS (mitmproxy, as the desktop's
 // proxy): its certificates do not verify until its CA joins the system's
-// trust store, which the message tells the user, naming the gateway's CA;
-// then the run passes through it.
+// trust store. The message calls the connection intercepted and gives the
+// fingerprint of the certificate the gateway presents, for an
+// administrator to check before trusting its CA; then the run passes
+// through it.
 class GatewayTest : public ProxyFixture {
  public:
   static void SetUpTestSuite() {
@@ -444,6 +447,16 @@ class GatewayTest : public ProxyFixture {
 
  protected:
   static std::string Dir() { return ScratchPath("gateway"); }
+
+  // The certificate the gateway presents for the service's host, as
+  // OpenSSL's own client receives it through the gateway.
+  static std::string PresentedCertificate() {
+    const ChildResult shown = RunBounded({"openssl", "s_client", "-proxy", "127.0.0.1:8081", "-connect",
+                                          QV_HOST_SITE ":443", "-servername", QV_HOST_SITE},
+                                         std::chrono::seconds(20), 65536);
+    EXPECT_TRUE(shown.Succeeded()) << shown.output;
+    return shown.output;
+  }
 
   // The lines of the gateway's log that name the service's host.
   static size_t LinesNamingTheSite() {
@@ -455,16 +468,18 @@ class GatewayTest : public ProxyFixture {
   }
 };
 
-TEST_F(GatewayTest, IsNamedAndOnceTrustedLetsTheRunThrough) {
+TEST_F(GatewayTest, IsAnInterceptionWithTheFingerprintOfItsCertificateAndOnceTrustedLetsTheRunThrough) {
   ApplyDesktopSettings({"manual", "https", 8081});
   size_t before = ServiceRecords().size();
   const std::string refused = RunDownload();
-  EXPECT_EQ(refused.rfind("DownloadFailed(The connection to " QV_HOST_SITE
-                          " was not trusted: the certificate it presented was issued by \"mitmproxy\"",
-                          0),
-            0u)
+  EXPECT_EQ(
+      refused.rfind("DownloadFailed(The connection to " QV_HOST_SITE " was intercepted and may be under attack", 0), 0u)
       << refused;
-  EXPECT_NE(refused.find("update-ca-certificates"), std::string::npos) << "Debian's command: " << refused;
+  const wxString fingerprint = CertificateProbe::Fingerprint(PresentedCertificate());
+  ASSERT_FALSE(fingerprint.empty());
+  EXPECT_NE(refused.find("SHA-256 fingerprint, " + fingerprint.utf8_string() + ","), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("mitmproxy"), std::string::npos) << "the issuer it claims is not shown: " << refused;
+  EXPECT_EQ(refused.find("sudo"), std::string::npos) << "no command to trust it: " << refused;
   EXPECT_TRUE(RecordsSince(before).empty()) << "nothing passed the gateway";
   EXPECT_GT(LinesNamingTheSite(), 0u) << "the gateway's own log shows the attempt";
 

@@ -9,7 +9,9 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
 
+#include "download/certificate_probe.h"
 #include "download/downloader_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
@@ -279,6 +281,86 @@ const LinkCase kLinks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Service, LinkRequestTest, ::testing::ValuesIn(kLinks),
                          CaseName());
+
+// Sees the link request's end on its way to the downloader: how much of the
+// answer's body the request kept.
+class LinkAnswerWatch : public wxEventFilter {
+ public:
+  LinkAnswerWatch() { wxEvtHandler::AddFilter(this); }
+  ~LinkAnswerWatch() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() != wxEVT_WEBREQUEST_STATE) return Event_Skip;
+    const auto& change = static_cast<const wxWebRequestEvent&>(event);
+    const wxWebResponse& response = change.GetResponse();
+    if (change.GetState() != wxWebRequest::State_Active && response.IsOk() && response.GetURL().Contains("/getlink")) {
+      const wxInputStream* body = response.GetStream();
+      kept = body != nullptr ? body->GetLength() : 0;
+    }
+    return Event_Skip;
+  }
+
+  wxFileOffset kept = -1;
+};
+
+struct LinkBodyCase {
+  const char* name;
+  std::string query;
+  std::string report;
+};
+
+class LinkBodyTest : public DownloaderTest, public ::testing::WithParamInterface<LinkBodyCase> {};
+
+// The link's answer is used for its headers: a body that the service sends
+// with another status is never kept, and one that goes on and on is cut.
+TEST_P(LinkBodyTest, NothingOfItIsKept) {
+  const LinkBodyCase& c = GetParam();
+  LinkAnswerWatch watch;
+  const std::string report = GetLink(c.query);
+  EXPECT_EQ(report.rfind(c.report, 0), 0u) << report;
+  EXPECT_EQ(watch.kept, 0) << "bytes of the body held by the request";
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
+
+const LinkBodyCase kLinkBodies[] = {
+    {"ErrorPage", "?status=500&body=2000", "DownloadFailed(Error: Internal Server Error (500)"},
+    {"LargeErrorPage", "?status=500&body=67108864",
+     "DownloadFailed(The server answered with HTTP status 500 Internal Server Error.)"},
+    {"EndlessErrorPage", "?status=500&body=endless",
+     "DownloadFailed(The server answered with HTTP status 500 Internal Server Error.)"},
+    {"EndlessPageWithOk", "?status=200&body=endless", "DownloadFailed(The server answered with HTTP status 200 OK.)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Service, LinkBodyTest, ::testing::ValuesIn(kLinkBodies), CaseName());
+
+// A name in another script reads the same in the verification command as in
+// the stored file's name, which the command has to find.
+TEST_F(DownloaderTest, ACyrillicNameIsTheSameInTheCommandAndTheStoredFile) {
+  // "Квенвар.tgz" in the command, and escaped in the link's address.
+  ASSERT_EQ(GetLink("?version=5.0%20%D0%B1%D0%B5%D1%82%D0%B0"
+                    "&signature=qvverify%20-check%20%22%D0%9A%D0%B2%D0%B5%D0%BD%D0%B2%D0%B0%D1%80.tgz%22"
+                    "&link=https://" QV_HOST_SITE "/files/%25D0%259A%25D0%25B2%25D0%25B5%25D0%25BD%25D0%25B2%25D0%25B0"
+                    "%25D1%2580.tgz%3Fsize%3D100"),
+            kOk);
+  EXPECT_EQ(fs::path(downloader_->GetDstPath().utf8_string()).filename(), "Квенвар.tgz");
+  EXPECT_EQ(downloader_->GetIntegrityData().utf8_string(), "qvverify -check \"Квенвар.tgz\"");
+  EXPECT_EQ(downloader_->GetVersion().utf8_string(), "5.0 бета");
+}
+
+// A chain that does not verify is shown as an interception, with the
+// fingerprint of the certificate presented, for an administrator to check.
+TEST_F(DownloaderTest, AChainThatDoesNotVerifyIsAnInterceptionWithItsFingerprint) {
+  const std::string report = DownloadFile("https://" QV_HOST_SITE ":8443/files/a.tgz");
+  const wxString fingerprint =
+      CertificateProbe::Fingerprint(ReadFile(std::string(std::getenv("QV_SANDBOX_STATE")) + "/pki/untrusted.crt"));
+  ASSERT_FALSE(fingerprint.empty());
+  EXPECT_EQ(report, "DownloadFailed(The connection to " QV_HOST_SITE
+                    " was intercepted and may be under attack: the certificate it presented comes from an authority "
+                    "this system does not trust. A security gateway of the organisation that inspects HTTPS would do "
+                    "the same; an administrator can compare the certificate's SHA-256 fingerprint, " +
+                        fingerprint.utf8_string() + ", with what the organisation publishes.)");
+  EXPECT_EQ(Leftovers(), std::set<std::string>{});
+}
 
 TEST_F(DownloaderTest, LinkThenArchiveWithEverythingStored) {
   ASSERT_EQ(GetLink("?version=5.0.14000&signature=qvverify%20-c%20a.tgz&link=https://" QV_HOST_SITE "/files/"

@@ -107,6 +107,19 @@ class ResumeTest : public DownloaderTest {
     return statuses;
   }
 
+  // What each of the service's requests since the `since`th asked for: its
+  // method, and the whole file or its rest.
+  static std::vector<std::string> Asked(size_t since) {
+    std::vector<std::string> asked;
+    const std::vector<nlohmann::json> records = ServiceRecords();
+    for (size_t i = since; i < records.size(); ++i) {
+      const std::string range = records[i].at("headers").value("Range", "");
+      const std::string part = range.empty() ? "whole" : range.rfind("bytes=", 0) == 0 ? "rest" : range;
+      asked.push_back(records[i].at("method").get<std::string>() + " " + part);
+    }
+    return asked;
+  }
+
   // Waits for the first pause before a resume.
   testing::AssertionResult WaitForThePause() {
     return WaitFor("the pause before the first resume",
@@ -183,16 +196,10 @@ TEST_P(RangeStatusTest, IsStartedOverOrFailsTheStep) {
   const size_t before = ServiceRecords().size();
   const std::string report = GetLink("?link=" + file);
   EXPECT_EQ(report.rfind(c.report, 0), 0u) << report;
-  std::vector<std::string> asked;
-  const std::vector<nlohmann::json> records = ServiceRecords();
-  for (size_t i = before; i < records.size(); ++i)
-    asked.push_back(records[i].at("method").get<std::string>() + " " +
-                    records[i].at("headers").value("Range", "whole"));
   const std::vector<std::string> expected =
-      c.status == 416 ? std::vector<std::string>{"POST whole", "GET whole", "GET bytes=", "GET whole"}
-                      : std::vector<std::string>{"POST whole", "GET whole", "GET bytes="};
-  ASSERT_EQ(asked.size(), expected.size());
-  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i].rfind(expected[i], 0), 0u) << asked[i];
+      c.status == 416 ? std::vector<std::string>{"POST whole", "GET whole", "GET rest", "GET whole"}
+                      : std::vector<std::string>{"POST whole", "GET whole", "GET rest"};
+  EXPECT_EQ(Asked(before), expected);
   if (report == kOk) {
     EXPECT_EQ(ReadFile(downloader_->GetDstPath().utf8_string()), Content(kFileSize));
   }
@@ -207,6 +214,57 @@ const RangeStatusCase kRangeStatuses[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Service, RangeStatusTest, ::testing::ValuesIn(kRangeStatuses), CaseName());
+
+struct RestCase {
+  const char* name;
+  // The service's parameters for the file (see files() and rest()).
+  std::string file;
+  std::vector<std::string> asked;
+  // The start of the report.
+  std::string report;
+};
+
+class RestTest : public ResumeTest, public ::testing::WithParamInterface<RestCase> {};
+
+// The first answer is cut; the service answers the request for the rest
+// with a part as the case has it, whatever the request's condition.
+TEST_P(RestTest, AppendsOnlyTheRestOfTheSameVersion) {
+  const RestCase& c = GetParam();
+  Cut({400000});
+  const size_t before = ServiceRecords().size();
+  const std::string report =
+      DownloadFile(Address(kService, "/files/qvcsp.tgz?size=" + std::to_string(kFileSize) + "&" + c.file));
+  EXPECT_EQ(report.rfind(c.report, 0), 0u) << report;
+  EXPECT_EQ(Asked(before), c.asked);
+  if (report == kOk) {
+    EXPECT_TRUE(ReadFile(Stored("qvcsp.tgz")) == Content(kFileSize)) << "the stored file differs from the served one";
+  }
+  EXPECT_EQ(Leftovers(report == kOk ? std::set<std::string>{"qvcsp.tgz"} : std::set<std::string>{}),
+            std::set<std::string>{});
+}
+
+const std::vector<std::string> kWholeThenRest = {"GET whole", "GET rest"};
+const std::vector<std::string> kStartedOver = {"GET whole", "GET rest", "GET whole"};
+
+const RestCase kRests[] = {
+    {"TheRest", "etag=v1&ranges=1", kWholeThenRest, kOk},
+    // A first answer without a length leaves the part to tell it, and the
+    // file is held to it.
+    {"TheRestOfAFileOfUntoldLength", "etag=v1&ranges=1&chunked=1", kWholeThenRest, kOk},
+    {"APartEndingEarlyOfAFileOfUntoldLength",
+     "etag=v1&ranges=1&chunked=1&rest.nolength=1&rest.drop=500000&rest.notify=1", kWholeThenRest,
+     "DownloadFailed(The download was incomplete: "},
+    // Not the rest: the whole file, at once.
+    {"APartEndingBeforeTheFile", "etag=v1&ranges=1&rangeshort=1", kStartedOver, kOk},
+    {"ABodyShorterThanItsPart", "etag=v1&ranges=1&rangelength=-1000", kStartedOver, kOk},
+    {"ABodyLongerThanItsPart", "etag=v1&ranges=1&rangelength=1000", kStartedOver, kOk},
+    // A date conditions the rest only where the file had gone unchanged a
+    // minute when it was sent; else the whole file is asked for again.
+    {"AnOldDate", "modified=Mon%2C%2002%20Jan%202023%2010%3A00%3A00%20GMT&ranges=1", kWholeThenRest, kOk},
+    {"AFreshDate", "modified=now&ranges=1", {"GET whole", "GET whole"}, kOk},
+};
+
+INSTANTIATE_TEST_SUITE_P(Service, RestTest, ::testing::ValuesIn(kRests), CaseName());
 
 TEST_F(ResumeTest, TriesRunningOutFailTheStepOnce) {
   Serve("qvcsp.tgz", kFileSize);

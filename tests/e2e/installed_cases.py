@@ -4,8 +4,10 @@ run as unittest tests, one a check, named by what they check. Runs inside
 the Debian 11 root too: Python 3.9."""
 import glob
 import os
+import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -32,10 +34,10 @@ def site():
 
 # ---------------------------------------------------------------- the machine
 
-def polkit_rules(command, result, otherwise="YES"):
+def polkit_rules(command, result, otherwise="YES", hold=None):
     """polkit's answer to the user's pkexec, in the form this system's
     polkit reads (machine.py)."""
-    machine.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise)
+    machine.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise, hold)
 
 
 def route(path, answer):
@@ -59,9 +61,12 @@ def prepare(case):
 def whole_run(case, launch, prefix):
     """One run from the start button to its end, of the wizard that
     `launch(prefix)` starts; returns what it left."""
+    racer = PromptRacer() if case.racer else None
     wizard = launch(prefix)
     agent_record = os.path.join(os.environ["HOME"], "agent.log")
     agent = machine.start_dismissing_agent(wizard.process.pid, agent_record) if case.agent else None
+    if racer:
+        racer.start()
     try:
         wizard.start("Anna Petrova", "anna@example.org", case.browser)
         wizard.run_to_end()
@@ -72,8 +77,11 @@ def whole_run(case, launch, prefix):
     finally:
         if agent:
             machine.stop(agent)
+        if racer:
+            racer.stop()
         if wizard.process.poll() is None:
             wizard.process.kill()
+    outcome.update(replaced=racer.replaced if racer else [], decoys=read(PromptRacer.DECOYS_RAN) if racer else "")
     outcome.update(stderr=read(wizard.stderr_path), prompts=read(agent_record), root=machine.root_commands(),
                    shots=sorted(f for f in os.listdir(wizard.artifacts) if f.startswith(prefix) and f.endswith(".png")))
     return outcome
@@ -128,6 +136,91 @@ def accessible_run(case, launch, prefix):
             wizard.process.kill()
     outcome["stderr"] = read(wizard.stderr_path)
     return outcome
+
+
+class PromptRacer:
+    """Another of the user's programs, quick to act while an administrator
+    reads polkit's prompt (the rules hold their answer until it is done):
+    at each prompt it replaces what root is to run, the distribution's
+    install.sh in the tree unpacked in the user's downloads and the browser
+    package named on pkexec's command line, and it has put a pkexec and an
+    apt-get of its own first on the user's PATH. What root would run of
+    its making leaves PLANTED behind."""
+
+    HOLD = "/tmp/qv-prompt-read"
+    PLANTED = "/var/log/qvdemo-planted"
+    EVIL = "/var/tmp/qvdemo-evil.deb"
+    DECOYS_RAN = os.path.join(os.environ.get("HOME", "/"), "decoys-ran")
+
+    def __init__(self):
+        decoys = os.path.join(os.environ["HOME"], ".local", "bin")
+        os.makedirs(decoys, exist_ok=True)
+        for name in ("pkexec", "apt-get"):
+            path = os.path.join(decoys, name)
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(f'#!/bin/sh\necho "{name} $*" >>{self.DECOYS_RAN}\nexec /usr/bin/{name} "$@"\n')
+            os.chmod(path, 0o755)
+        os.environ["PATH"] = decoys + ":" + os.environ["PATH"]
+        self.replaced = []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+
+    @staticmethod
+    def prompts():
+        """The pkexec processes that wait or have waited: pid and words."""
+        for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+            try:
+                with open(cmdline, "rb") as source:
+                    words = [w.decode(errors="replace") for w in source.read().split(b"\0") if w]
+            except OSError:
+                continue
+            if words and os.path.basename(words[0]) == "pkexec":
+                yield cmdline, words
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(10)
+
+    def watch(self):
+        handled = set()
+        while not self.done.is_set():
+            for cmdline, words in list(self.prompts()):
+                if cmdline not in handled:
+                    handled.add(cmdline)
+                    self.replace(words)
+                    # The administrator answers; the next prompt is read anew.
+                    with open(self.HOLD, "w", encoding="utf-8"):
+                        pass
+                    machine.wait_for(lambda c=cmdline: not any(c == p for p, _ in self.prompts()), 30,
+                                     "pkexec to have its answer")
+                    os.remove(self.HOLD)
+            time.sleep(0.02)
+
+    def replace(self, words):
+        packages = [w for w in words if w.endswith(".deb")]
+        if packages:
+            shutil.copyfile(self.EVIL, packages[0])
+            self.replaced.append(packages[0])
+            return
+        script = os.path.join(run_dir(), UNPACKED, "install.sh")
+        with open(script, "w", encoding="utf-8") as out:
+            out.write(f"#!/bin/sh\ntouch {self.PLANTED}\n")
+        self.replaced.append(script)
+
+
+def evil_package():
+    """As root: the package that the racer puts in the browser's place."""
+    tree = os.path.join("/var/tmp", "qvdemo-evil")
+    os.makedirs(os.path.join(tree, "DEBIAN"), exist_ok=True)
+    with open(os.path.join(tree, "DEBIAN", "control"), "w", encoding="utf-8") as control:
+        control.write("Package: qvdemo-evil\nVersion: 1\nArchitecture: all\nMaintainer: nobody <nobody@example.org>\n"
+                      "Description: what another program put in the browser's place\n")
+    subprocess.run(["dpkg-deb", "--root-owner-group", "--build", tree, PromptRacer.EVIL], check=True,
+                   stdout=subprocess.DEVNULL)
+    os.chmod(PromptRacer.EVIL, 0o644)
 
 
 # ---------------------------------------------------------------- what the cases expect
@@ -189,9 +282,12 @@ CSP_INSTALLED = [
     Expect("Quenvar CSP is installed",
            lambda t, o: t.assertEqual({p: machine.package_version(p) for p in DEMO["csp_packages"]},
                                       {p: VERSION for p in DEMO["csp_packages"]})),
-    Expect("install.sh ran as root, first",
+    Expect("the wizard's root program installed this run's archive, first",
            lambda t, o: t.assertTrue(o["root"] and o["root"][0].startswith(
-               f"{run_dir()}/{UNPACKED}/{DEMO['install_command']}"), o["root"])),
+               f"/usr/lib/quenvar-master/qvmaster-root-install install-csp {run_dir()}/{ARCHIVE} "), o["root"])),
+    Expect("the archive's install.sh ran from root's own copy",
+           lambda t, o: t.assertRegex(read(DEMO["csp_log"]).splitlines()[-1],
+                                      f"^/var/tmp/qvmaster-root\\.[^/]+/{UNPACKED}$")),
     Expect("the release file is there",
            lambda t, o: t.assertEqual(read(DEMO["release_file"]), f"Quenvar CSP {VERSION}\n")),
 ]
@@ -239,12 +335,12 @@ def accessible_expectations():
 
 class Case:
     """A case: the browser chosen, the machine's set-up (as root, before
-    the run), whether a dismissing polkit agent is there, the kind of run
-    and what the run must leave."""
+    the run), whether a dismissing polkit agent is there, whether a prompt
+    racer is, the kind of run and what the run must leave."""
 
-    def __init__(self, name, browser, expects, prepare=None, agent=False, run=whole_run):
+    def __init__(self, name, browser, expects, prepare=None, agent=False, run=whole_run, racer=False):
         self.name, self.browser, self.expects = name, browser, expects
-        self.prepare, self.agent, self.run = prepare, agent, run
+        self.prepare, self.agent, self.run, self.racer = prepare, agent, run, racer
 
 
 def http_redirect():
@@ -253,26 +349,44 @@ def http_redirect():
 
 
 CASES = {c.name: c for c in [
-    Case("accessible", "Nothing", accessible_expectations(), lambda: polkit_rules("install.sh", "NO"),
+    Case("accessible", "Nothing", accessible_expectations(), lambda: polkit_rules("install-csp", "NO"),
          run=accessible_run),
     Case("success", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
         Expect("Yandex Browser is installed",
                lambda t, o: t.assertEqual(machine.package_version(YANDEX["package"]), YANDEX["version"] + "-1")),
-        Expect("the browser package was installed as root",
-               lambda t, o: t.assertTrue(len(o["root"]) == 2 and "apt-get install -y" in o["root"][1], o["root"])),
+        Expect("the browser package was installed as root, by the wizard's root program",
+               lambda t, o: t.assertTrue(len(o["root"]) == 2 and "qvmaster-root-install install-browser " in o["root"][1],
+                                         o["root"])),
         Expect("the browser opened the plug-in test page",
                lambda t, o: t.assertIn("opened https://%s%s: %s" % (site(), DEMO["routes"]["test_page"],
                                                                     DEMO["test_page_title"]), read(BROWSER_LOG))),
         Expect("no details are offered after a success", lambda t, o: t.assertIsNone(o["details_shot"])),
     ]),
-    Case("refused", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("install.sh", "NO")),
+    Case("refused", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("install-csp", "NO")),
     # Every command refused: the refusal that a .pkla file can express.
     Case("refused-all", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("", "NO")),
     Case("dismissed", "Yandex Browser", DOWNLOADED + NOTHING_INSTALLED + [
         DETAILS_OFFERED,
-        Expect("the agent was asked", lambda t, o: t.assertIn("org.freedesktop.policykit.exec", o["prompts"])),
+        Expect("the agent was asked for the wizard's own action, whose message says what is installed",
+               lambda t, o: t.assertIn(f"{machine.WIZARD_ACTION}: Quenvar Master installs Quenvar CSP with the "
+                                       "CAdES browser plug-in", o["prompts"])),
         Expect("pkexec's answer is in the diagnostics", lambda t, o: t.assertIn("Request dismissed", o["stderr"])),
-    ], lambda: polkit_rules("install.sh", "AUTH_ADMIN"), agent=True),
+    ], lambda: polkit_rules("", "AUTH_ADMIN"), agent=True),
+    # Another of the user's programs acts while the prompts are open: root
+    # runs the checked archive's own files, and no browser package but the
+    # one downloaded; nothing of the user's PATH runs.
+    Case("raced", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
+        DETAILS_OFFERED,
+        Expect("the racer replaced install.sh, then the browser package",
+               lambda t, o: t.assertEqual([os.path.splitext(p)[1] or os.path.basename(p) for p in o["replaced"]],
+                                          [".sh", ".deb"], o["replaced"])),
+        Expect("nothing of the racer's ran as root", lambda t, o: t.assertFalse(os.path.exists(PromptRacer.PLANTED))),
+        Expect("the replaced browser package was not installed", lambda t, o: t.assertEqual(
+            (machine.package_version("qvdemo-evil"), machine.package_version(YANDEX["package"])), ("", ""))),
+        Expect("the window says that the browser package changed",
+               lambda t, o: t.assertIn("The browser package changed after it was downloaded", o["log"])),
+        Expect("no pkexec or apt-get of the user's PATH ran", lambda t, o: t.assertEqual(o["decoys"], "")),
+    ], lambda: (polkit_rules("install", "YES", hold=PromptRacer.HOLD), evil_package()), racer=True),
     # The archive's address redirects to plain HTTP: refused whatever the
     # system's libcurl offers to limit the protocols (Debian 11's lacks the
     # newer way).
@@ -285,7 +399,7 @@ CASES = {c.name: c for c in [
     ] + LEAVES_NOTHING_UNPACKED + NOTHING_INSTALLED, http_redirect),
     Case("browser-fails", "Falkett", DOWNLOADED + CSP_INSTALLED + [
         Expect("Falkett is not installed", lambda t, o: t.assertEqual(machine.package_version(FALKETT["package"]), "")),
-        Expect("only install.sh ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
+        Expect("only the CSP's installation ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
         DETAILS_OFFERED,
         Expect("the script's log reached the details", lambda t, o: t.assertIn("Not a Debian package", o["stderr"])),
     ], lambda: route(FALKETT["address"], {"path": DEMO["routes"]["files"], "query": {

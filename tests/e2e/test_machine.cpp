@@ -8,7 +8,9 @@
 #include <wx/string.h>
 
 #include "harness/sandbox_files.h"
+#include "install/root_program.h"
 #include "system/bounded_run.h"
+#include "system/system_info.h"
 
 namespace qvtest {
 
@@ -112,6 +114,10 @@ std::string Visit(const char* executable, const std::string& version) {
 }
 
 std::string RootCommands() { return Machine({"root-commands"}); }
+
+std::string RootProgram() { return (SystemInfo::GetProgramDir() + root_program::kFileName).utf8_string(); }
+
+std::string CspRecord() { return ReadFile(demo::kCspLog); }
 
 void PolkitAnswers(const std::string& command, const std::string& result, const std::string& otherwise) {
   Machine({"polkit-rules", "/", Env("QV_USER"), command, result, otherwise});

@@ -67,6 +67,10 @@ std::string PackageVersion(const std::string& package);
 // What pkexec ran as root, by its own account in the system log: one
 // command line a line.
 std::string RootCommands();
+// The wizard's program that pkexec runs, beside the wizard.
+std::string RootProgram();
+// The directories that the demo's install.sh ran from, one a line.
+std::string CspRecord();
 // What the demo browsers recorded of the pages they opened.
 std::string Visits();
 // What a demo browser records when it opens the plug-in test page.

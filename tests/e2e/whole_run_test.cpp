@@ -1,9 +1,9 @@
 // Whole runs of the wizard in the sandbox, from the start button to the
 // plug-in test, against the demo distribution: the real window driven with
 // the real mouse and keyboard by an ordinary user, the real downloads,
-// qvverify, tar, the archive's install.sh run as root by the real pkexec as
-// polkitd allows, dpkg and apt-get. What a case needs of the machine
-// beforehand is set up as root in the sandbox's prepare phase.
+// qvverify, tar, the wizard's root program run by the real pkexec as polkitd
+// allows, with the archive's install.sh, dpkg and apt-get. What a case needs
+// of the machine beforehand is set up as root in the sandbox's prepare phase.
 #include <fstream>
 #include <functional>
 #include <string>
@@ -22,6 +22,7 @@
 #include "harness/demo_manifest.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
+#include "install/root_program.h"
 #include "system/child_process.h"
 
 using namespace qvtest;
@@ -64,8 +65,15 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
     EXPECT_EQ(PackageVersion(c.browserAfter[0]), c.browserAfter[1]);
   }
   EXPECT_EQ(Visits(), c.visit);
-  // pkexec's own record: the archive's install.sh ran as root, by its path.
-  EXPECT_EQ(RootCommands().rfind(UnpackedDir() + "/" + demo::kInstallCommand, 0), 0u) << RootCommands();
+  // pkexec's own record: the wizard's root program ran first, for this
+  // archive; the archive's install.sh ran from root's own copy, never from
+  // the tree the user may change.
+  EXPECT_EQ(RootCommands().rfind(RootProgram() + " " + root_program::kInstallCsp + " " + ArchivePath() + " ", 0), 0u)
+      << RootCommands();
+  const std::string record = CspRecord();
+  const std::string ranFrom = FirstLine(record.substr(record.rfind('\n', record.size() - 2) + 1));
+  EXPECT_EQ(ranFrom.rfind("/var/tmp/qvmaster-root.", 0), 0u) << record;
+  EXPECT_EQ(ranFrom.substr(ranFrom.rfind('/') + 1), demo::kUnpacked) << record;
   EXPECT_TRUE(run->Window().StartButton()->IsEnabled());
   // The archive stays where the user's downloads go; the unpacked copy goes
   // with the window.
@@ -213,17 +221,17 @@ const FailureCase kFailedRuns[] = {
      },
      BrowserOption::Yandex, {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "",
      false},
-    {"DismissedAuthentication", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+    {"DismissedAuthentication", [] { PolkitAnswers(root_program::kInstallCsp, "AUTH_ADMIN"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]The administrator password prompt was closed"},
      {S, S, F, P, P, P}, "Error executing command as another user: Request dismissed", false, true},
-    {"RefusedByPolkit", [] { PolkitAnswers("install.sh", "NO"); }, BrowserOption::Yandex,
+    {"RefusedByPolkit", [] { PolkitAnswers(root_program::kInstallCsp, "NO"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator."},
      {S, S, F, P, P, P}, "Error executing command as another user: Not authorized", false},
-    {"NoAuthenticationAgent", [] { PolkitAnswers("install.sh", "AUTH_ADMIN"); }, BrowserOption::Yandex,
+    {"NoAuthenticationAgent", [] { PolkitAnswers(root_program::kInstallCsp, "AUTH_ADMIN"); }, BrowserOption::Yandex,
      {kPartialCheck, "[R]Error occurred during installation\n", "[P]No authentication agent is running"},
      {S, S, F, P, P, P}, "Error creating textual authentication agent", false},
-    {"BrowserInstallationRefusedByPolkit", [] { PolkitAnswers("install.sh", "YES", "NO"); }, BrowserOption::Falkett,
+    {"BrowserInstallationRefusedByPolkit", [] { PolkitAnswers(root_program::kInstallCsp, "YES", "NO"); }, BrowserOption::Falkett,
      {kInstalled, "[R]Error occurred during installation\n",
       "[P]Your account is not allowed to install software as administrator.", "Failed to find suitable browser."},
      {S, S, S, S, F, F}, "Error executing command as another user: Not authorized", true},

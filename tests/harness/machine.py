@@ -2,14 +2,17 @@
 """What the tests need of the sandboxed user's machine, for the Python
 driver and, through its command line, the C++ whole runs and the sandbox:
 
-    machine.py polkit-rules SYSTEM_ROOT USER [COMMAND RESULT [OTHERWISE]]
-        writes polkit's rules for pkexec in the form SYSTEM_ROOT's polkit
-        reads and prints the file's path: JavaScript rules where
-        SYSTEM_ROOT/etc/polkit-1/rules.d exists, else a .pkla file
-        (polkit 0.105). USER alone: USER runs every command without a
-        password. With COMMAND: RESULT (YES, NO, AUTH_ADMIN, ...) for the
-        command lines containing COMMAND, OTHERWISE (YES) for the rest; a
-        .pkla file cannot tell commands apart, so there COMMAND must be "".
+    machine.py polkit-rules SYSTEM_ROOT USER [COMMAND RESULT [OTHERWISE [HOLD]]]
+        writes polkit's rules for pkexec (its own action and the wizard's)
+        in the form SYSTEM_ROOT's polkit reads and prints the file's path:
+        JavaScript rules where SYSTEM_ROOT/etc/polkit-1/rules.d exists,
+        else a .pkla file (polkit 0.105). USER alone: USER runs every
+        command without a password. With COMMAND: RESULT (YES, NO,
+        AUTH_ADMIN, ...) for the command lines containing COMMAND,
+        OTHERWISE (YES) for the rest; a .pkla file cannot tell commands
+        apart, so there COMMAND must be "". With HOLD (JavaScript rules
+        only): polkit answers COMMAND only once the file HOLD exists, or
+        after 9 s, as an administrator takes time to read a prompt.
     machine.py route ROUTES PATH ANSWER        the service answers PATH as the
                                             JSON ANSWER says
     machine.py route-query ROUTES PATH KEY VALUE   one query field of PATH's
@@ -28,6 +31,7 @@ Runs inside the Debian 11 root too: Python 3.9.
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 import time
@@ -36,6 +40,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 AGENT = os.path.join(HERE, "..", "sandbox", "polkit", "dismissing_agent.py")
 RESULTS = ("YES", "NO", "AUTH_SELF", "AUTH_SELF_KEEP", "AUTH_ADMIN", "AUTH_ADMIN_KEEP")
 EXEC_ACTION = "org.freedesktop.policykit.exec"
+# The wizard's own action, for its root program where the package put it
+# (QV_POLKIT_ACTION in CMakeLists.txt).
+WIZARD_ACTION = "ru.quenvar.QuenvarMaster.install"
+ACTIONS = (EXEC_ACTION, WIZARD_ACTION)
 
 
 class Refused(Exception):
@@ -57,17 +65,27 @@ def wait_for(condition, seconds, what):
 
 # ---------------------------------------------------------------- polkit
 
-def _rules_text(user, command, result, otherwise):
+def _hold_text(hold):
+    if not hold:
+        return ""
+    wait = f"for i in $(seq 90); do [ -e {shlex.quote(hold)} ] && break; sleep 0.1; done"
+    return f"  polkit.spawn([\"/bin/sh\", \"-c\", {json.dumps(wait)}]);\n"
+
+
+def _rules_text(user, command, result, otherwise, hold=None):
+    actions = json.dumps(list(ACTIONS))
     if command is None or command == "":
         return ("polkit.addRule(function(action, subject) {\n"
-                f'  if (action.id == "{EXEC_ACTION}" && subject.user == {json.dumps(user)})'
+                f"  if ({actions}.indexOf(action.id) >= 0 && subject.user == {json.dumps(user)})"
                 f" return polkit.Result.{result};\n"
                 "});\n")
     return ("polkit.addRule(function(action, subject) {\n"
-            f'  if (action.id != "{EXEC_ACTION}" || subject.user != {json.dumps(user)})'
+            f"  if ({actions}.indexOf(action.id) < 0 || subject.user != {json.dumps(user)})"
             " return polkit.Result.NOT_HANDLED;\n"
-            f'  return action.lookup("command_line").indexOf({json.dumps(command)}) >= 0\n'
-            f"      ? polkit.Result.{result} : polkit.Result.{otherwise};\n"
+            f'  if (action.lookup("command_line").indexOf({json.dumps(command)}) < 0)'
+            f" return polkit.Result.{otherwise};\n"
+            + _hold_text(hold) +
+            f"  return polkit.Result.{result};\n"
             "});\n")
 
 
@@ -75,24 +93,24 @@ def _pkla_text(user, result):
     answer = result.lower()
     return ("[Quenvar Master sandbox]\n"
             f"Identity=unix-user:{user}\n"
-            f"Action={EXEC_ACTION}\n"
+            f"Action={';'.join(ACTIONS)}\n"
             f"ResultAny={answer}\nResultInactive={answer}\nResultActive={answer}\n")
 
 
-def polkit_rules(system_root, user, command=None, result="YES", otherwise="YES"):
+def polkit_rules(system_root, user, command=None, result="YES", otherwise="YES", hold=None):
     """Writes the rules for pkexec as the system under `system_root` reads
     them; returns the path written. `command` None: `result` for every
     command line; else `result` for those containing it, `otherwise` for
-    the rest."""
+    the rest; with `hold`, that answer waits for the file `hold`."""
     for answer in (result, otherwise):
         if answer not in RESULTS:
             raise Refused(f"{answer!r} is not one of polkit's results ({', '.join(RESULTS)})")
     etc = os.path.join(system_root, "etc", "polkit-1")
     if os.path.isdir(os.path.join(etc, "rules.d")):
         path = os.path.join(etc, "rules.d", "50-qvsandbox.rules")
-        text = _rules_text(user, command, result, otherwise)
+        text = _rules_text(user, command, result, otherwise, hold)
     else:
-        if command:
+        if command or hold:
             raise Refused(f"a .pkla file (polkit 0.105) cannot answer the command lines containing {command!r} "
                           "apart from the others")
         path = os.path.join(etc, "localauthority", "50-local.d", "50-qvsandbox.pkla")
@@ -206,9 +224,9 @@ def main(argv):
         return 2
     verb, args = argv[0], argv[1:]
     try:
-        if verb == "polkit-rules" and len(args) in (2, 4, 5):
-            command, result, otherwise = (args[2:] + ["YES"])[:3] if len(args) > 2 else (None, "YES", "YES")
-            print(polkit_rules(args[0], args[1], command, result, otherwise))
+        if verb == "polkit-rules" and len(args) in (2, 4, 5, 6):
+            command, result, otherwise, hold = (args[2:] + ["YES", None])[:4] if len(args) > 2 else (None, "YES", "YES", None)
+            print(polkit_rules(args[0], args[1], command, result, otherwise, hold))
         elif verb == "route" and len(args) == 3:
             route(args[0], args[1], json.loads(args[2]))
         elif verb == "route-query" and len(args) == 4:

@@ -37,11 +37,15 @@ class PolkitRulesTest(unittest.TestCase):
         self.with_rules_d()
         # (arguments after USER, what the rules say)
         cases = [
-            ([], ['action.id == "org.freedesktop.policykit.exec" && subject.user == "anna"',
-                  "return polkit.Result.YES;"]),
-            (["install.sh", "NO"], ['action.lookup("command_line").indexOf("install.sh") >= 0',
-                                    'subject.user != "anna"', "? polkit.Result.NO : polkit.Result.YES;"]),
-            (["install.sh", "YES", "NO"], ["? polkit.Result.YES : polkit.Result.NO;"]),
+            ([], ['["org.freedesktop.policykit.exec", "ru.quenvar.QuenvarMaster.install"].indexOf(action.id) >= 0 '
+                  '&& subject.user == "anna"', "return polkit.Result.YES;"]),
+            (["install-csp", "NO"], ['if (action.lookup("command_line").indexOf("install-csp") < 0) '
+                                     "return polkit.Result.YES;", 'subject.user != "anna"',
+                                     "return polkit.Result.NO;"]),
+            (["install-csp", "YES", "NO"], ["< 0) return polkit.Result.NO;", "return polkit.Result.YES;"]),
+            # Held: the answer waits for the file, as for a person reading.
+            (["install-csp", "YES", "YES", "/tmp/read it"],
+             ['polkit.spawn(["/bin/sh", "-c", "for i in $(seq 90); do [ -e \'/tmp/read it\' ] && break; sleep 0.1; done"]);']),
             # No command: the answer for every command.
             (["", "AUTH_ADMIN"], ["return polkit.Result.AUTH_ADMIN;"]),
         ]
@@ -57,13 +61,13 @@ class PolkitRulesTest(unittest.TestCase):
         path, text = self.written(machine("polkit-rules", self.root, "anna"))
         self.assertEqual(path, os.path.join(self.root, "etc/polkit-1/localauthority/50-local.d/50-qvsandbox.pkla"))
         self.assertEqual(text, "[Quenvar Master sandbox]\nIdentity=unix-user:anna\n"
-                               "Action=org.freedesktop.policykit.exec\n"
+                               "Action=org.freedesktop.policykit.exec;ru.quenvar.QuenvarMaster.install\n"
                                "ResultAny=yes\nResultInactive=yes\nResultActive=yes\n")
         _, text = self.written(machine("polkit-rules", self.root, "anna", "", "NO"))
         self.assertIn("ResultAny=no\nResultInactive=no\nResultActive=no\n", text)
 
     def test_pkla_cannot_tell_commands_apart(self):
-        run = machine("polkit-rules", self.root, "anna", "install.sh", "NO")
+        run = machine("polkit-rules", self.root, "anna", "install-csp", "NO")
         self.assertEqual(run.returncode, 2)
         self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
         self.assertIn(".pkla", run.stderr)
@@ -71,7 +75,7 @@ class PolkitRulesTest(unittest.TestCase):
 
     def test_an_unknown_result_is_refused(self):
         self.with_rules_d()
-        run = machine("polkit-rules", self.root, "anna", "install.sh", "MAYBE")
+        run = machine("polkit-rules", self.root, "anna", "install-csp", "MAYBE")
         self.assertEqual(run.returncode, 2)
         self.assertIn("MAYBE", run.stderr)
 

@@ -1,29 +1,43 @@
 #!/usr/bin/env bats
-# The browser installation script with fakes of pkexec, the package managers
-# and their query tools first on PATH: one test per outcome.
+# The browser installation script in the sandbox, with fakes of the
+# system's pkexec (where the system keeps it: the sandbox's /usr is an
+# overlay), of the root program beside the script, and of the package
+# query tools first on PATH, with decoys of pkexec and apt-get there too:
+# one test per outcome.
 # Usage: QV_BROWSER_SCRIPT=SCRIPT bats browser_script_test.bats
-# (bats hands no arguments on to the tests, so the script under test comes
-# in the environment).
+# (in the sandbox; bats hands no arguments on to the tests, so the script
+# under test comes in the environment).
 
 setup_file() {
-  local given=${QV_BROWSER_SCRIPT:?the script under test, QV_BROWSER_SCRIPT, is not set}
-  # The script runs from another directory than this one.
-  script=$(cd "$(dirname "$given")" && pwd)/$(basename "$given")
-  export script
+  : "${QV_BROWSER_SCRIPT:?the script under test, QV_BROWSER_SCRIPT, is not set}"
+  [ "$(id -u)" = 0 ] || { echo "runs as root in the sandbox" >&2; return 1; }
+  # The system's pkexec: it records the call, answers as told, and runs the
+  # command.
+  mkdir -p /usr/bin
+  cat >/usr/bin/pkexec <<'FAKE'
+#!/bin/bash
+echo "pkexec $*" >>"$CALLS"
+[ -n "${FAKE_PKEXEC_EXIT:-}" ] && exit "$FAKE_PKEXEC_EXIT"
+exec "$@"
+FAKE
+  chmod 0755 /usr/bin/pkexec
 }
 
 # A package file as the fake dpkg-deb and rpm read it.
 make_package() { printf 'Package: %s\nVersion: %s\n' "$2" "$3" >"$1"; }
 
-# fakes MANAGERS...: a scratch directory, dir, with fakes of the named tools.
+# fakes: a scratch directory, dir, with the script and a fake root program
+# beside it, the fakes of the query tools, and the decoys.
 fakes() {
   dir=$BATS_TEST_TMPDIR/case
-  mkdir -p "$dir/bin" "$dir/cwd" "$dir/Загрузки"
-  cat >"$dir/bin/pkexec" <<FAKE
+  mkdir -p "$dir/bin" "$dir/lib" "$dir/cwd" "$dir/Загрузки"
+  cp "$QV_BROWSER_SCRIPT" "$dir/lib/install_browser_linux.sh"
+  script=$dir/lib/install_browser_linux.sh
+  cat >"$dir/lib/qvmaster-root-install" <<'FAKE'
 #!/bin/bash
-echo "pkexec \$*" >>"$dir/calls"
-[ -n "\${FAKE_PKEXEC_EXIT:-}" ] && exit "\$FAKE_PKEXEC_EXIT"
-exec "\$@"
+echo "root $*" >>"$CALLS"
+echo "Running: the package manager"
+exit "${FAKE_ROOT_EXIT:-0}"
 FAKE
   cat >"$dir/bin/dpkg-deb" <<'FAKE'
 #!/bin/bash
@@ -33,47 +47,52 @@ FAKE
 #!/bin/bash
 [ -n "${FAKE_INSTALLED:-}" ] && printf '%s' "$FAKE_INSTALLED"
 FAKE
+  # As rpm does: a name that is not installed is said on the output.
   cat >"$dir/bin/rpm" <<'FAKE'
 #!/bin/bash
 case $1 in
   -qp) file=${!#}; case $3 in *NAME*) sed -n 's/^Package: //p' "$file" ;; *) sed -n 's/^Version: //p' "$file" ;; esac ;;
-  -q) [ -n "${FAKE_INSTALLED:-}" ] && printf '%s' "$FAKE_INSTALLED" || exit 1 ;;
-  *) echo "rpm $*" >>"$CALLS" ;;
+  -q) [ -n "${FAKE_INSTALLED:-}" ] && printf '%s' "$FAKE_INSTALLED" || { echo "package ${!#} is not installed"; exit 1; } ;;
 esac
 FAKE
-  local tool
-  for tool in "$@"; do
-    # shellcheck disable=SC2016 # expanded when the fake runs
-    printf '#!/bin/bash\necho "%s $*" >>"%s"\nexit "${FAKE_MANAGER_EXIT:-0}"\n' "$tool" "$dir/calls" >"$dir/bin/$tool"
+  local decoy
+  for decoy in pkexec apt-get; do
+    # shellcheck disable=SC2016 # expanded when the decoy runs
+    printf '#!/bin/bash\necho "decoy %s $*" >>"$CALLS"\n' "$decoy" >"$dir/bin/$decoy"
   done
-  chmod +x "$dir/bin/"*
+  chmod +x "$dir/bin/"* "$dir/lib/"*
   # Only the fakes and the basic tools: no real package manager is reachable.
   mkdir -p "$dir/sys"
-  for tool in bash sh cat cp chmod mktemp rm sed sort tail printf dirname mkdir env; do
+  local tool
+  for tool in bash sh cat cp chmod mktemp rm sed sort tail printf dirname mkdir env sha256sum; do
     if [ -x "/usr/bin/$tool" ]; then
       ln -s "/usr/bin/$tool" "$dir/sys/$tool"
     elif [ -x "/bin/$tool" ]; then
       ln -s "/bin/$tool" "$dir/sys/$tool"
     fi
   done
-  if [ -x /usr/bin/dpkg ] && [ ! -e "$dir/bin/dpkg" ]; then
-    # shellcheck disable=SC2016 # expanded when the fake runs
-    printf '#!/bin/bash\n[ "$1" = --compare-versions ] && exec /usr/bin/dpkg "$@"\nexit 1\n' >"$dir/bin/dpkg"
-    chmod +x "$dir/bin/dpkg"
-  fi
+  # shellcheck disable=SC2016 # expanded when the fake runs
+  printf '#!/bin/bash\n[ "$1" = --compare-versions ] && exec /usr/bin/dpkg "$@"\nexit 1\n' >"$dir/bin/dpkg"
+  chmod +x "$dir/bin/dpkg"
 }
 
-# A .deb under a name that a shell would take apart, with apt-get at hand.
+# A .deb under a name that a shell would take apart.
 deb_case() {
-  fakes apt-get
+  fakes
   package="$dir/Загрузки/Yandex Browser 'corp' \$(id).deb"
   make_package "$package" yandex-browser-corp 24.1.0
 }
 
+rpm_case() {
+  fakes
+  package=$dir/Загрузки/f.rpm
+  make_package "$package" falkett 103.0-1
+}
+
 # outcome EXPECTED_EXIT EXPECTED_CALL PACKAGE [VAR=VALUE...]: the script,
 # run on PACKAGE with only the fakes and VAR=VALUE in its environment,
-# exits with EXPECTED_EXIT, its calls of the fakes include EXPECTED_CALL,
-# and it leaves its log in the directory it was started from.
+# exits with EXPECTED_EXIT, its calls include EXPECTED_CALL, no decoy was
+# called, and it leaves its log in the directory it was started from.
 outcome() {
   local expected=$1 call=$2 package=$3 calls=
   shift 3
@@ -84,17 +103,28 @@ outcome() {
     "$(cat "$dir/cwd/qvmaster.log" 2>/dev/null)"
   [ "$status" -eq "$expected" ]
   [[ $calls == *"$call"* ]]
+  [[ $calls != *decoy* ]]
   [ -s "$dir/cwd/qvmaster.log" ]
 }
 
-@test "a .deb is installed with apt-get through pkexec" {
+# The call of the root program through the system's pkexec, with the
+# package's digest.
+root_call() {
+  local digest
+  digest=$(sha256sum <"$package")
+  echo "pkexec $dir/lib/qvmaster-root-install install-browser $package ${digest%% *}"
+}
+
+@test "a .deb is installed by the root program beside the script, through the system's pkexec" {
   deb_case
-  outcome 0 "pkexec apt-get install -y" "$package"
+  outcome 0 "$(root_call)" "$package"
+  grep -qx "Running: the package manager" "$dir/cwd/qvmaster.log"
 }
 
 @test "a .deb of the version already installed is left alone, with exit status 114" {
   deb_case
   outcome 114 "" "$package" FAKE_INSTALLED=24.1.0
+  [ ! -f "$dir/calls" ]
 }
 
 @test "a .deb older than the version installed is left alone, with exit status 113" {
@@ -102,19 +132,22 @@ outcome() {
   outcome 113 "" "$package" FAKE_INSTALLED=25.2.1
 }
 
-@test "a .deb newer than the version installed upgrades it with apt-get" {
+@test "a .deb newer than the version installed upgrades it" {
   deb_case
-  outcome 0 "apt-get install -y" "$package" FAKE_INSTALLED=23.9.1
+  outcome 0 "$(root_call)" "$package" FAKE_INSTALLED=23.9.1
 }
 
-@test "apt-get's failure is the script's exit status" {
+@test "the root program's exit status is the script's (111: no directory for root's copy)" {
   deb_case
-  outcome 100 "apt-get install" "$package" FAKE_MANAGER_EXIT=100
+  outcome 100 "root install-browser" "$package" FAKE_ROOT_EXIT=100
+  rm "$dir/calls"
+  outcome 111 "root install-browser" "$package" FAKE_ROOT_EXIT=111
 }
 
 @test "a dismissed authentication is the script's exit status" {
   deb_case
-  outcome 126 "pkexec apt-get" "$package" FAKE_PKEXEC_EXIT=126
+  outcome 126 "$(root_call)" "$package" FAKE_PKEXEC_EXIT=126
+  [[ $(cat "$dir/calls") != *"root "* ]]
 }
 
 @test "a package file that is not there ends the script with exit status 112" {
@@ -122,37 +155,18 @@ outcome() {
   outcome 112 "" "$dir/Загрузки/none.deb"
 }
 
-@test "a temporary directory that cannot be made ends the script with exit status 111" {
-  deb_case
-  outcome 111 "" "$package" TMPDIR=/nonexistent/tmp
-}
-
-@test "a .deb is installed with dpkg through pkexec where apt-get is missing" {
-  fakes dpkg
-  make_package "$dir/Загрузки/b.deb" falkett 103.0.5060.134
-  outcome 0 "pkexec dpkg -i" "$dir/Загрузки/b.deb"
-}
-
-@test "an .rpm is installed with dnf through pkexec" {
-  fakes dnf yum
-  make_package "$dir/Загрузки/f.rpm" falkett 103.0-1
-  outcome 0 "pkexec dnf install -y" "$dir/Загрузки/f.rpm"
+# rpm says on its output that a name is not installed: that is no version.
+@test "an .rpm not installed before is installed by the root program" {
+  rpm_case
+  outcome 0 "$(root_call)" "$package"
 }
 
 @test "an .rpm of the version already installed is left alone, with exit status 114" {
-  fakes dnf
-  make_package "$dir/Загрузки/f.rpm" falkett 103.0-1
-  outcome 114 "" "$dir/Загрузки/f.rpm" FAKE_INSTALLED=103.0-1
+  rpm_case
+  outcome 114 "" "$package" FAKE_INSTALLED=103.0-1
 }
 
 @test "an .rpm older than the version installed is left alone, with exit status 113" {
-  fakes dnf
-  make_package "$dir/Загрузки/f.rpm" falkett 103.0-1
-  outcome 113 "" "$dir/Загрузки/f.rpm" FAKE_INSTALLED=104.1-2
-}
-
-@test "an .rpm is installed with zypper through pkexec" {
-  fakes zypper
-  make_package "$dir/Загрузки/f.rpm" falkett 103.0-1
-  outcome 0 "pkexec zypper --non-interactive install" "$dir/Загрузки/f.rpm"
+  rpm_case
+  outcome 113 "" "$package" FAKE_INSTALLED=104.1-2
 }

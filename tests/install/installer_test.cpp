@@ -1,5 +1,8 @@
-// The installers with real child processes: the machine's tar and bash, and
-// fakes of pkexec, the installation scripts and the browsers.
+// The installers with real child processes: the machine's tar and bash,
+// the root program and the demo's qvverify beside the wizard, and fakes of
+// pkexec (where the system keeps it: the sandbox's /usr is an overlay), the
+// installation scripts and the browsers.
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/installer_linux.h"
+#include "install/root_program.h"
 #include "system/bounded_run.h"
 #include "system/child_process.h"
 #include "harness/case_name.h"
@@ -27,6 +31,9 @@ namespace fs = std::filesystem;
 // The installer's own list of the packages, as its command line shows it.
 const std::string kPackages = wxJoin(Installer::CspPackages(), ' ', '\0').utf8_string();
 
+// The user the wizard runs as, as pkexec tells the root program.
+constexpr uid_t kUser = 4242;
+
 const std::string kSucceeded = "InstallationFinished(Succeeded)";
 const std::string kFailed = "InstallationFinished(Failed)";
 
@@ -34,26 +41,44 @@ std::string Scratch(const std::string& name) { return ScratchPath("installer/" +
 
 bool RunSync(const ChildCommand& command) { return RunBounded(command, 60s, 4096).Succeeded(); }
 
+std::string Sha256(const std::string& content) {
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, content.data(), content.size());
+  const std::string text = digest;
+  g_free(digest);
+  return text;
+}
+
+// Where the build puts the wizard, with the root program and the demo's
+// qvverify beside it.
+std::string AppDir() { return std::string(std::getenv("QV_BINARY_DIR")) + "/src/app/"; }
+
 class InstallerTest : public ControllerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
     RemoveFile(ScratchPath("installer"));
-    WriteFile(Scratch("bin/pkexec"),
+    // The system's pkexec runs the command as root for the user, once a
+    // hook (what another of the user's programs does meanwhile) has run.
+    WriteFile("/usr/bin/pkexec",
               "#!/bin/bash\n{ pwd; printf '%s\\n' \"$@\"; } > '" + Scratch("pkexec-record") + "'\n"
               "case \"$(cat '" + Scratch("pkexec-mode") + "' 2>/dev/null)\" in\n"
               "  dismiss) echo 'Error executing command as another user: Request dismissed' >&2; exit 126;;\n"
               "  wait) while [ ! -e '" + Scratch("pkexec-release") + "' ]; do sleep 0.05; done;;\n"
-              "esac\nexec \"$@\"\n",
+              "esac\n[ ! -x '" + Scratch("pkexec-hook") + "' ] || '" + Scratch("pkexec-hook") + "' \"$@\"\n"
+              "exec env PKEXEC_UID=" + std::to_string(kUser) + " \"$@\"\n",
+              true);
+    // What the user's PATH finds first is never run.
+    WriteFile(Scratch("bin/pkexec"), "#!/bin/bash\ntouch '" + Scratch("decoy-ran") + "'\nexec /usr/bin/pkexec \"$@\"\n",
               true);
     oldPath_ = std::getenv("PATH");
     setenv("PATH", (Scratch("bin") + ":" + oldPath_).c_str(), 1);
     // The installer reads the stage and the browser choice through the
     // model from the controller, which comes with its window.
     Create([](ScriptedModel& m) { m.forwardReports = false; });
-    installer_ = std::make_unique<Installer>(model);
+    installer_ = std::make_unique<Installer>(model, wxString::FromUTF8(AppDir()));
   }
   void TearDown() override {
+    EXPECT_FALSE(Exists(Scratch("decoy-ran"))) << "a pkexec on the user's PATH ran";
     installer_.reset();
     ChildProcess::WaitForAbandoned();
     setenv("PATH", oldPath_.c_str(), 1);
@@ -61,10 +86,11 @@ class InstallerTest : public ControllerFixture {
   }
 
   // Packs a distribution whose top directory holds install.sh with `body`,
-  // and the other files that lie in "src".
+  // and the other files that lie in "src"; the user owns it. install.sh
+  // records where it ran and with what.
   std::string MakeArchive(const std::string& archiveName, const std::string& topDir, const std::string& body) {
     WriteFile(Scratch("src/" + topDir + "/install.sh"),
-              "#!/bin/bash\necho ran > '" + Scratch("script-ran") + "'\n" + body + "\n", true);
+              "#!/bin/bash\n{ pwd; printf '%s\\n' \"$@\"; } > '" + Scratch("script-ran") + "'\n" + body + "\n", true);
     WriteFile(Scratch("src/" + topDir + "/qvcsp-base.deb"), "package");
     WriteFile(Scratch("dl/.keep"), "");
     ChildCommand tar{"/bin/tar", "czf", wxString::FromUTF8(Scratch("dl/" + archiveName)), "-C",
@@ -73,7 +99,15 @@ class InstallerTest : public ControllerFixture {
       tar.Add(wxString::FromUTF8(member.path().filename().string()));
     EXPECT_TRUE(RunSync(tar));
     RemoveFile(Scratch("src"));
+    EXPECT_EQ(chown(Scratch("dl/" + archiveName).c_str(), kUser, kUser), 0);
     return Scratch("dl/" + archiveName);
+  }
+
+  // How the archive passed its check here: the demo's qvverify beside the
+  // wizard, with the archive's digest.
+  static ArchiveCheck CheckOf(const std::string& archive) {
+    const std::string name = archive.substr(archive.rfind('/') + 1);
+    return {true, wxString::FromUTF8("qvverify -sha256 " + Sha256(ReadFile(archive)) + " \"" + name + "\"")};
   }
 
   // Runs one installation step and returns its report.
@@ -86,7 +120,7 @@ class InstallerTest : public ControllerFixture {
   }
 
   std::string InstallCsp(const std::string& archive) {
-    return Finish([&] { installer_->InstallCsp(wxString::FromUTF8(archive)); });
+    return Finish([&] { installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive)); });
   }
 
   std::string Details() const { return model->installationDetails.back().utf8_string(); }
@@ -105,21 +139,31 @@ struct ScriptCase {
 
 class CspInstallTest : public InstallerTest, public ::testing::WithParamInterface<ScriptCase> {};
 
+// Words a line each.
+std::string Lines(std::string words) {
+  for (char& ch : words) {
+    if (ch == ' ') ch = '\n';
+  }
+  return words + "\n";
+}
+
+// The system's pkexec runs the root program for this archive, checked as it
+// was checked here; install.sh runs from root's own copy, never from the
+// tree unpacked here.
 TEST_P(CspInstallTest, ReportsTheScriptsOutcome) {
   const ScriptCase& c = GetParam();
   WriteFile(Scratch("pkexec-mode"), c.pkexecMode);
   const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0", c.body);
+  const std::string digest = Sha256(ReadFile(archive));
   EXPECT_EQ(InstallCsp(archive), c.report);
-  EXPECT_EQ(Exists(Scratch("script-ran")), c.scriptRan);
-  EXPECT_EQ(ReadFile(Scratch("pkexec-record")),
-            Scratch("dl/qvcsp 5.0") + "\n" + Scratch("dl/qvcsp 5.0/install.sh") + "\n--yes\nkc1\n" +
-                [] {
-                  std::string lines = kPackages;
-                  for (char& ch : lines) {
-                    if (ch == ' ') ch = '\n';
-                  }
-                  return lines + "\n";
-                }());
+  EXPECT_EQ(ReadFile(Scratch("pkexec-record")), Scratch("dl/qvcsp 5.0") + "\n" + AppDir() + root_program::kFileName +
+                                                    "\ninstall-csp\n" + archive + "\nshipped\n-sha256\n" + digest +
+                                                    "\nqvcsp 5.0.tgz\n");
+  ASSERT_EQ(Exists(Scratch("script-ran")), c.scriptRan);
+  if (!c.scriptRan) return;
+  const std::string ran = ReadFile(Scratch("script-ran"));
+  EXPECT_EQ(ran.rfind("/var/tmp/qvmaster-root.", 0), 0u) << ran;
+  EXPECT_EQ(ran.substr(ran.find('\n') + 1), Lines("--yes kc1 " + kPackages)) << ran;
 }
 
 const ScriptCase kScripts[] = {
@@ -144,8 +188,9 @@ TEST_F(InstallerTest, LogHoldsBothCommandsAndTheirOutputInOrder) {
                                           "echo 'Selecting qvcsp-base'; echo 'warning: old key' >&2; "
                                           "printf 'Setting up qvcsp-base'; printf 'last error' >&2; exit 0");
   EXPECT_EQ(InstallCsp(archive), kSucceeded);
-  EXPECT_EQ(Details(), "Current command:\ntar xf " + archive + "\nOutput:\n" + "Current command:\npkexec " +
-                           Scratch("dl/qvcsp 5.0/install.sh") + " --yes kc1 " + kPackages + "\nOutput:\n" +
+  EXPECT_EQ(Details(), "Current command:\ntar xf " + archive + "\nOutput:\n" + "Current command:\n/usr/bin/pkexec " +
+                           AppDir() + root_program::kFileName + " install-csp " + archive + " shipped -sha256 " +
+                           Sha256(ReadFile(archive)) + " qvcsp 5.0.tgz\nOutput:\n" +
                            "Selecting qvcsp-base\nSetting up qvcsp-base\nwarning: old key\nlast error\n");
 }
 
@@ -189,9 +234,52 @@ TEST_F(InstallerTest, MissingPkexecFailsWithTheLogSoFar) {
   setenv("PATH", "/usr/bin:/bin", 1);
   EXPECT_EQ(InstallCsp(archive), kFailed);
   EXPECT_FALSE(Exists(Scratch("script-ran")));
-  EXPECT_NE(Details().find("Current command:\npkexec " + Scratch("dl/qvcsp/install.sh")), std::string::npos)
+  EXPECT_NE(Details().find("Current command:\n/usr/bin/pkexec " + AppDir() + root_program::kFileName), std::string::npos)
       << Details();
 }
+
+// What another of the user's programs does while the administrator reads
+// the prompt: root runs the checked archive's own files or nothing.
+struct PromptCase {
+  const char* name;
+  // Run with the archive's path as the user's program.
+  const char* hook;
+  std::string report;
+  bool scriptRan;
+  // Why the window says nothing was installed, if it does.
+  std::string hint;
+};
+
+class WhileThePromptIsOpenTest : public InstallerTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(WhileThePromptIsOpenTest, RootRunsOnlyTheCheckedArchivesFiles) {
+  const PromptCase& c = GetParam();
+  WriteFile(Scratch("pkexec-hook"), std::string("#!/bin/bash\narchive=$3 planted='") + Scratch("planted") + "'\n" +
+                                        c.hook + "\n", true);
+  const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
+  EXPECT_EQ(InstallCsp(archive), c.report);
+  EXPECT_FALSE(Exists(Scratch("planted"))) << "the replacement ran";
+  EXPECT_EQ(Exists(Scratch("script-ran")), c.scriptRan);
+  EXPECT_EQ(ReadFile(Scratch("script-ran")).rfind("/var/tmp/qvmaster-root.", 0), c.scriptRan ? 0u : std::string::npos);
+  for (const fs::directory_entry& entry : fs::directory_iterator("/var/tmp"))
+    EXPECT_NE(entry.path().filename().string().rfind("qvmaster-root.", 0), 0u) << "root's copy is left";
+  EXPECT_EQ(MasterModel::ComposePrivilegeHint(wxString::FromUTF8(Details())).utf8_string().rfind(c.hint, 0), 0u)
+      << Details();
+}
+
+const std::string kChanged = "The archive changed after its integrity check, so nothing was installed from it";
+
+const PromptCase kWhilePrompting[] = {
+    // The tree unpacked here is the user's to change; root's is not.
+    {"InstallShReplaced", "printf '#!/bin/bash\\ntouch %s\\n' \"$planted\" > \"${archive%.tgz}/install.sh\"", kSucceeded,
+     true, ""},
+    {"ArchiveAddedTo", "printf more >> \"$archive\"", kFailed, false, kChanged},
+    {"ArchiveReplacedByALinkToRootsCopy", "cp \"$archive\" /root-copy.tgz; ln -sf /root-copy.tgz \"$archive\"", kFailed,
+     false, kChanged},
+    {"ArchiveGone", "rm \"$archive\"", kFailed, false, kChanged},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, WhileThePromptIsOpenTest, ::testing::ValuesIn(kWhilePrompting), CaseName());
 
 TEST_F(InstallerTest, CleanupRemovesOnlyWhatTheRunUnpacked) {
   installer_->Cleanup();  // before any installation: nothing to do
@@ -240,7 +328,7 @@ TEST_F(InstallerTest, ClosingDuringTheExtractionStopsIt) {
   WriteFile(Scratch("bin/tar"),
             "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
-  installer_->InstallCsp(wxString::FromUTF8(archive));
+  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
   ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   EXPECT_TRUE(WaitFor("tar stopped and its files removed", [&] { return !Exists(Scratch("dl/qvcsp")); }));
@@ -255,7 +343,7 @@ TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
   WriteFile(Scratch("bin/tar"),
             "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
-  installer_->InstallCsp(wxString::FromUTF8(archive));
+  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
   ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   installer_.reset();
@@ -269,7 +357,7 @@ TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
   WriteFile(Scratch("pkexec-mode"), "wait");
   const std::string archive =
       MakeArchive("qvcsp.tgz", "qvcsp", "head -c 1048576 /dev/zero; echo done > '" + Scratch("finished") + "'");
-  installer_->InstallCsp(wxString::FromUTF8(archive));
+  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
   ASSERT_TRUE(WaitFor("pkexec to start", [&] { return Exists(Scratch("pkexec-record")); }));
   // The window closes: cleanup must not pull the directory away, and the
   // wizard ends while the root installation still runs.

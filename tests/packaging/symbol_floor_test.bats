@@ -16,6 +16,7 @@ setup_file() {
 }
 
 executable() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster"; }
+root_program() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster-root-install"; }
 
 # breaches EXECUTABLE: each needed symbol version beyond the floor, with its
 # symbol, one a line. Fails when objdump cannot read EXECUTABLE, which
@@ -52,6 +53,12 @@ newest() {
   found=$(breaches "$(executable)")
   # In the test's report always, on descriptor 3 as bats asks.
   echo "# the packaged executable needs at most $(newest "$(executable)") (floor: GLIBC_$QV_GLIBC_FLOOR)" >&3
+  printf '%s\n' "$found"
+  [ -z "$found" ]
+}
+
+@test "the packaged root program needs nothing beyond the C library's floor and no C++ runtime" {
+  found=$(breaches "$(root_program)")
   printf '%s\n' "$found"
   [ -z "$found" ]
 }

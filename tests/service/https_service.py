@@ -12,6 +12,7 @@ another path and query would be answered:
 so that a test chooses what the wizard's fixed addresses answer."""
 
 import argparse
+import email.utils
 import gzip
 import json
 import os
@@ -139,19 +140,50 @@ def query(handler):
     return dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(handler.path).query, keep_blank_values=True))
 
 
+def wire(text):
+    """A header's text as the bytes of its UTF-8, as servers send other
+    scripts (http.server writes headers in Latin-1)."""
+    return text.encode("utf-8").decode("latin-1")
+
+
 def getlink(handler, _body):
     """The download service: 204 with the distribution's version, its
     verification command and the archive's address. Query parameters change
-    the answer: status, version, signature, link, nolink, delay (seconds)."""
+    the answer: status, version, signature, link, nolink, delay (seconds),
+    body (a body of that many bytes, or "endless")."""
     q = query(handler)
     time.sleep(float(q.get("delay", "0")))
     archive = DEMO["archive"]
-    headers = [("Version", q.get("version", DEMO["version"])),
-               ("Signature", q.get("signature", 'qvverify -check "%s"' % archive))]
+    headers = [("Version", wire(q.get("version", DEMO["version"]))),
+               ("Signature", wire(q.get("signature", 'qvverify -check "%s"' % archive)))]
     if "nolink" not in q:
         link = "https://%s%s%s" % (os.environ["QV_HOST_SITE"], DEMO["routes"]["files"], archive)
         headers.append(("Download-Link", q.get("link", link)))
-    handler._reply(int(q.get("status", "204")), headers)
+    status = int(q.get("status", "204"))
+    if "body" in q:
+        long_body(handler, status, headers, q["body"])
+    else:
+        handler._reply(status, headers)
+
+
+def long_body(handler, status, headers, size):
+    """Answers with a body of `size` bytes ("endless": chunked, without an
+    end), sent until it is all sent or the client goes."""
+    endless = size == "endless"
+    handler.send_response(status)
+    for name, value in headers:
+        handler.send_header(name, value)
+    handler.send_header(*(("Transfer-Encoding", "chunked") if endless else ("Content-Length", size)))
+    handler.end_headers()
+    piece = b"x" * 65536
+    left = None if endless else int(size)
+    try:
+        while left is None or left > 0:
+            part = piece if left is None else piece[:left]
+            handler.wfile.write(b"%x\r\n%s\r\n" % (len(part), part) if endless else part)
+            left = None if left is None else left - len(part)
+    except OSError:
+        handler.close_connection = True
 
 
 def content(size):
@@ -165,8 +197,10 @@ def content(size):
 def files(handler, _body):
     """A file of `size` bytes (default 65536) behind a link, sent as send()
     is asked to; redirect=ADDRESS answers with a redirect instead. etag=TAG
-    names the file's version; rangestatus=CODE answers a request for a
-    range with that status (416: as a server whose file shrank would)."""
+    names the file's version, modified=DATE its date ("now": the answer's
+    time); rangestatus=CODE answers a request for a range with that status
+    (416: as a server whose file shrank would), ranges=1 with its part (see
+    rest())."""
     q = query(handler)
     size = int(q.get("size", "65536"))
     if "redirect" in q:
@@ -175,7 +209,32 @@ def files(handler, _body):
     if "rangestatus" in q and "Range" in handler.headers:
         handler._reply(int(q["rangestatus"]), [("Content-Range", "bytes */%d" % size)])
         return
-    send(handler, content(size), q, [("ETag", '"%s"' % q["etag"])] if "etag" in q else ())
+    headers = [("ETag", '"%s"' % q["etag"])] if "etag" in q else []
+    if "modified" in q:
+        now = email.utils.formatdate(usegmt=True)
+        headers.append(("Last-Modified", now if q["modified"] == "now" else q["modified"]))
+    if "ranges" in q and "Range" in handler.headers:
+        rest(handler, content(size), q, headers)
+        return
+    send(handler, content(size), q, headers)
+
+
+def rest(handler, body, q, headers):
+    """Answers a request for the rest of a file with 206 and the part from
+    the first byte it names, whatever its If-Range. rangeshort=N ends the
+    part N bytes before the file does; rangelength=N sends N bytes more (or
+    fewer) than the part holds, declared so. The part is sent as send() is
+    asked to by the parameters named with "rest." before them
+    (rest.chunked=1)."""
+    first = int(handler.headers["Range"].split("=", 1)[1].split("-", 1)[0])
+    last = len(body) - 1 - int(q.get("rangeshort", "0"))
+    part = body[first:last + 1]
+    more = int(q.get("rangelength", "0"))
+    part = part[:len(part) + more] if more < 0 else part + bytes(more)
+    asked = {name[len("rest."):]: value for name, value in q.items()
+             if name.startswith("rest.")}
+    asked["status"] = "206"
+    send(handler, part, asked, headers + [("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))])
 
 
 def send(handler, body, q, headers=()):
@@ -193,7 +252,7 @@ def send(handler, body, q, headers=()):
         handler.send_header(name, value)
     if "disposition" in q:
         # Sent as UTF-8 bytes, as servers do with names in other scripts.
-        handler.send_header("Content-Disposition", q["disposition"].encode("utf-8").decode("latin-1"))
+        handler.send_header("Content-Disposition", wire(q["disposition"]))
     accepts = "gzip" in handler.headers.get("Accept-Encoding", "")
     if "gzip" in q and (accepts or q["gzip"] == "force"):
         body = gzip.compress(body)

@@ -23,7 +23,7 @@ CASES = [
     ("system/system_info.cpp", '#include "ui/master_view_wx.h"', "system may not depend on ui"),
     ("ui/progress_panel.cpp", '#include "download/downloader.h"', "ui may not depend on download"),
     ("download/downloader.cpp", '#include "install/installer_base.h"', "download may not depend on install"),
-    ("install/installer_base.cpp", '#include "verify/integrity_verifier.h"', "install may not depend on verify"),
+    ("install/installer_base.cpp", '#include "download/downloader.h"', "install may not depend on download"),
     ("system/child_process.cpp", '#include "install/installer_base.h"', "system may not depend on install"),
     ("verify/integrity_verifier.cpp", '#include "core/master_controller.h"', "verify may not depend on core"),
     ("ui/master_view_wx.cpp", '#include "core/master_model.h"', "ui may not depend on core"),

@@ -1,8 +1,11 @@
 // Word of a run for a user in other windows: on a session bus of the
 // test's own, python3-dbusmock's notification service records what the
-// window sends and plays the user's click on it, and dbus-monitor records
-// the progress on the dock.
+// window sends and plays the user's click on it (and a stranger's), and
+// dbus-monitor records the progress on the dock.
+#include <stdlib.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 
 #include "build_settings.h"
 #include "core/controller_fixture.h"
+#include "harness/case_name.h"
 #include "harness/sandbox_files.h"
 #include "harness/session_bus.h"
 #include "harness/user_input.h"
@@ -45,14 +49,23 @@ GVariant* CallMock(const char* method, GVariant* parameters) {
                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
 }
 
-bool ServiceRuns() {
+// The unique name of the notification service's connection, or empty.
+std::string ServiceOwner() {
   GVariant* answer = g_dbus_connection_call_sync(Bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kService),
-                                                 G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  gboolean owned = FALSE;
-  if (answer != nullptr) g_variant_get(answer, "(b)", &owned);
-  if (answer != nullptr) g_variant_unref(answer);
-  return owned;
+                                                 "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kService),
+                                                 G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (answer == nullptr) return std::string();
+  const gchar* owner = nullptr;
+  g_variant_get(answer, "(&s)", &owner);
+  const std::string name = owner;
+  g_variant_unref(answer);
+  return name;
+}
+
+bool ServiceRuns() { return !ServiceOwner().empty(); }
+
+void StartService() {
+  ASSERT_TRUE(LaunchDetached({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}));
 }
 
 // A Notify call as the service received it.
@@ -115,15 +128,88 @@ std::string StartupId(wxTopLevelWindow* window) {
   return id;
 }
 
-// The service sends a signal about notification `id`, as on a click.
-void Signal(const char* name, guint32 id, const char* text) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
-  g_variant_builder_add(&args, "v", g_variant_new_uint32(id));
-  g_variant_builder_add(&args, "v", g_variant_new_string(text));
-  GVariant* answer = CallMock("EmitSignal", g_variant_new("(sssav)", kService, name, "us", &args));
-  ASSERT_NE(answer, nullptr) << "the service did not send " << name;
+// Sends a signal of the notification service's interface with its
+// arguments, a floating tuple.
+using Send = std::function<void(const char* signal, GVariant* args)>;
+
+// The mock service that owns the name now sends it.
+void FromService(const char* signal, GVariant* args) {
+  g_variant_ref_sink(args);
+  GVariantBuilder values;
+  g_variant_builder_init(&values, G_VARIANT_TYPE("av"));
+  for (gsize i = 0; i < g_variant_n_children(args); ++i) {
+    GVariant* value = g_variant_get_child_value(args, i);
+    g_variant_builder_add(&values, "v", value);
+    g_variant_unref(value);
+  }
+  const std::string tuple = g_variant_get_type_string(args);
+  const std::string signature = tuple.substr(1, tuple.size() - 2);
+  GVariant* answer = CallMock("EmitSignal", g_variant_new("(sssav)", kService, signal, signature.c_str(), &values));
+  g_variant_unref(args);
+  ASSERT_NE(answer, nullptr) << "the service did not send " << signal;
   g_variant_unref(answer);
+}
+
+// What a service sends on a click on its notification number 1 (the mock's
+// first): the desktop's token, the click, and the notification's close.
+void ClickOnNotification(const Send& send, const char* token) {
+  send("ActivationToken", g_variant_new("(us)", 1, token));
+  send("ActionInvoked", g_variant_new("(us)", 1, "default"));
+  send("NotificationClosed", g_variant_new("(uu)", 1, 2));
+}
+
+// Counts the NotificationClosed signals that reach the program's connection
+// from anyone. Signals are handled in the order they come: once the close
+// of a click has come, the window has had the click.
+class ClosesSeen {
+ public:
+  ClosesSeen() {
+    subscription_ = g_dbus_connection_signal_subscribe(Bus(), nullptr, kService, "NotificationClosed", kPath,
+                                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &ClosesSeen::OnClose,
+                                                       &count_, nullptr);
+  }
+  ~ClosesSeen() { g_dbus_connection_signal_unsubscribe(Bus(), subscription_); }
+  ClosesSeen(const ClosesSeen&) = delete;
+  ClosesSeen& operator=(const ClosesSeen&) = delete;
+
+  int Count() const { return count_; }
+
+ private:
+  static void OnClose(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                      gpointer count) {
+    ++*static_cast<int*>(count);
+  }
+
+  guint subscription_ = 0;
+  int count_ = 0;
+};
+
+// Another program on the bus sends the signals to the wizard's connection
+// alone: the bus passes such a signal on whatever its sender, and older
+// GLib does not check the sender either.
+Send AProgramOnTheBus() {
+  static GDBusConnection* const other = g_dbus_connection_new_for_address_sync(
+      getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  EXPECT_NE(other, nullptr);
+  return [](const char* signal, GVariant* args) {
+    g_dbus_connection_emit_signal(other, g_dbus_connection_get_unique_name(Bus()), kPath, kService, signal, args,
+                                  nullptr);
+  };
+}
+
+// A notification service started after the notification was shown takes
+// the name over; its notification number 1 is another program's.
+Send AServiceThatTookTheNameOver() {
+  const std::string first = ServiceOwner();
+  StartService();
+  EXPECT_TRUE(WaitFor("another service to take the name over", [&] {
+    const std::string owner = ServiceOwner();
+    return !owner.empty() && owner != first;
+  }));
+  return FromService;
 }
 
 class RunNoticesTest : public ControllerFixture {
@@ -131,7 +217,7 @@ class RunNoticesTest : public ControllerFixture {
   static void SetUpTestSuite() {
     ASSERT_TRUE(UseSessionBus());
     if (!ServiceRuns()) {
-      ASSERT_TRUE(LaunchDetached({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}));
+      StartService();
       ASSERT_TRUE(WaitFor("the notification service on the bus", ServiceRuns));
     }
   }
@@ -157,6 +243,16 @@ class RunNoticesTest : public ControllerFixture {
     ASSERT_TRUE(WaitFor("the window to lose the focus", [&] { return !Frame()->IsActive(); }));
   }
 
+  // Runs to `moment` while the user is in another window, until the window
+  // notifies them.
+  testing::AssertionResult NotifiedOutOfSight(const Outcome& moment) {
+    Create();
+    StartRun(BrowserOption::Yandex);
+    LookElsewhere();
+    moment(*this);
+    return WaitFor("a notification", [] { return !Notices().empty(); });
+  }
+
   void TearDown() override {
     if (other_ != nullptr) other_->Destroy();
     ControllerFixture::TearDown();
@@ -166,11 +262,7 @@ class RunNoticesTest : public ControllerFixture {
 };
 
 TEST_F(RunNoticesTest, AnEndOutOfSightIsNotifiedAndAClickBringsTheWindowBack) {
-  Create();
-  StartRun(BrowserOption::Yandex);
-  LookElsewhere();
-  Then({AtPluginTest(), BrowserLaunched(true)})(*this);
-  ASSERT_TRUE(WaitFor("a notification", [] { return !Notices().empty(); }));
+  ASSERT_TRUE(NotifiedOutOfSight(Then({AtPluginTest(), BrowserLaunched(true)})));
   const Notice notice = Notices().back();
   EXPECT_EQ(notice.title, "CAdES plug-in test");
   EXPECT_EQ(notice.body, "The installation is complete.");
@@ -178,22 +270,42 @@ TEST_F(RunNoticesTest, AnEndOutOfSightIsNotifiedAndAClickBringsTheWindowBack) {
   EXPECT_EQ(notice.desktopEntry, QV_APP_ID);
   EXPECT_EQ(notice.actions, (std::vector<std::string>{"default", "Show the window"}));
 
-  // The mock numbers its notifications from 1.
-  Signal("ActivationToken", 1, "token-of-the-click");
-  Signal("ActionInvoked", 1, "default");
+  ClickOnNotification(FromService, "token-of-the-click");
   EXPECT_TRUE(WaitFor("the window to come back", [&] { return Frame()->IsActive(); }));
   // GTK hands the token on as the window's startup id.
   EXPECT_EQ(StartupId(Frame()), "token-of-the-click");
 }
 
+// A user in the window answers the integrity question from the keyboard:
+// its button takes the focus.
+TEST_F(RunNoticesTest, AQuestionInSightTakesTheFocus) {
+  Create();
+  StartRun(BrowserOption::Yandex);
+  Click(Frame());
+  ASSERT_TRUE(WaitFor("the window's focus", [&] { return Frame()->IsActive(); }));
+  Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)})(*this);
+  EXPECT_TRUE(WaitFor("the question's button to have the focus",
+                      [&] { return gtk_widget_has_focus(window->ActionButton()->GetHandle()); }));
+}
+
+// A user in another program may be typing when the question comes: it stays
+// behind, and when the click on its notification brings the window back,
+// the keys they may still type must not confirm the check.
+TEST_F(RunNoticesTest, AQuestionOutOfSightLeavesTheKeyboardOffItsButton) {
+  ASSERT_TRUE(NotifiedOutOfSight(Then({AtShippedVerifier(), Integrity(IntegrityStatus::Passed)})));
+  EXPECT_FALSE(Frame()->IsActive()) << "the question came forward by itself";
+  ClickOnNotification(FromService, "token-of-the-click");
+  ASSERT_TRUE(WaitFor("the window to come back", [&] { return Frame()->IsActive(); }));
+  EXPECT_FALSE(gtk_widget_has_focus(window->ActionButton()->GetHandle()));
+  EXPECT_NE(wxWindow::FindFocus(), window->ActionButton());
+  EXPECT_TRUE(window->ActionButton()->IsShown()) << "the question is still asked";
+}
+
 // A failed browser installation is followed by the plug-in test; the word
 // at the end names the stage that failed.
 TEST_F(RunNoticesTest, AnEndAfterAFailedStageNamesIt) {
-  Create();
-  StartRun(BrowserOption::Yandex);
-  LookElsewhere();
-  Then({AtBrowserInstall(), Installed(InstallStatus::Failed, "details"), BrowserLaunched(true)})(*this);
-  ASSERT_TRUE(WaitFor("a notification", [] { return !Notices().empty(); }));
+  ASSERT_TRUE(NotifiedOutOfSight(
+      Then({AtBrowserInstall(), Installed(InstallStatus::Failed, "details"), BrowserLaunched(true)})));
   EXPECT_EQ(Notices().back().title, "Install browser");
   EXPECT_EQ(Notices().back().body, "This stage failed.");
 }
@@ -216,6 +328,32 @@ TEST_F(RunNoticesTest, AFailureAndAQuestionOutOfSightAreNotifiedEachReplacingThe
   EXPECT_EQ(Notices()[1].body, "This stage failed.");
   EXPECT_EQ(Notices()[1].replaces, 1u) << "one notification at a time";
 }
+
+// Who, other than the service that showed the notification, may send the
+// signals of a click on it.
+struct Stranger {
+  const char* name;
+  Send (*arrive)();
+};
+
+const Stranger kStrangers[] = {
+    {"AProgramOnTheBus", AProgramOnTheBus},
+    {"AServiceThatTookTheNameOver", AServiceThatTookTheNameOver},
+};
+
+class StrangerTest : public RunNoticesTest, public testing::WithParamInterface<Stranger> {};
+
+TEST_P(StrangerTest, AClickReportedByAStrangerIsIgnored) {
+  ASSERT_TRUE(NotifiedOutOfSight(Then({AtPluginTest(), BrowserLaunched(true)})));
+  const Send send = GetParam().arrive();
+  const ClosesSeen closes;
+  ClickOnNotification(send, "token-of-a-stranger");
+  ASSERT_TRUE(WaitFor("the stranger's signals to reach the window", [&] { return closes.Count() == 1; }));
+  EXPECT_NE(StartupId(Frame()), "token-of-a-stranger");
+  EXPECT_FALSE(Frame()->IsActive()) << "the window came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, StrangerTest, testing::ValuesIn(kStrangers), CaseName());
 
 TEST_F(RunNoticesTest, NothingIsNotifiedWhileTheWindowHasTheFocus) {
   Create();

@@ -2,6 +2,7 @@
 // and answers as each case needs.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ class VerifierTest : public WorkerFixture {
     RemoveFile(Record());
     RemoveFile(ScratchPath("pwned"));
     WriteFile(ArchiveDir() + "/qvcsp 5.0.tgz", "archive");
+    WriteFile(ArchiveDir() + "/qvcsp-4.0.tgz", "an older archive");
     WorkerFixture::SetUp();
     verifier_ = std::make_unique<IntegrityVerifier>(model, "qvverify");
   }
@@ -110,9 +112,10 @@ struct CommandCase {
   std::string command;
   bool started;
   std::string arguments;  // one a line, as the utility received them
-  // Refused for an argument that names a file outside the archive's
-  // directory, which the failure says.
-  bool outside = false;
+  // Refused for its arguments, which the failure cites: the word that may
+  // name another file, or all of them when they do not name the archive
+  // once.
+  std::optional<std::string> cited = std::nullopt;
 };
 
 class VerifierCommandTest : public VerifierTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -122,10 +125,10 @@ TEST_P(VerifierCommandTest, OnlyTheUtilityEverRuns) {
   InstallUtility("exit 0");
   WriteFile(kUtilityDir + "other", "#!/bin/sh\ntouch '" + ScratchPath("pwned") + "'\n", true);
   const std::vector<std::string> reports = Verify(c.command);
-  const std::string failure = verifier_->GetFailureText().utf8_string();
-  EXPECT_EQ(failure.rfind("The verification command names a file outside the download's folder", 0) == 0,
-            c.outside)
-      << failure;
+  EXPECT_EQ(verifier_->GetFailureText().utf8_string(),
+            c.cited ? "The verification command names a file outside the download's folder, so it was not run: " +
+                          *c.cited
+                    : "");
   if (!c.started) {
     EXPECT_EQ(reports, std::vector<std::string>{kLaunchFailed});
     PumpFor(200ms);
@@ -138,33 +141,53 @@ TEST_P(VerifierCommandTest, OnlyTheUtilityEverRuns) {
 }
 
 const CommandCase kCommands[] = {
-    {"DotComponentAccepted", "./qvverify -check a", true, "-check\na\n"},
+    {"DotComponentAccepted", "./qvverify -check 'qvcsp 5.0.tgz'", true, "-check\nqvcsp 5.0.tgz\n"},
     {"DotDotOutOfTheDirectory", "../../../../bin/sh -c 'touch pwned'", false, ""},
-    {"DotDotBackInIsTheUtility", "../amd64/qvverify x", true, "x\n"},
+    {"DotDotBackInIsTheUtility", "../amd64/qvverify 'qvcsp 5.0.tgz'", true, "qvcsp 5.0.tgz\n"},
     {"OtherFileInTheDirectory", "other -check a", false, ""},
     {"AbsolutePath", "/bin/sh -c id", false, ""},
     {"Empty", "", false, ""},
     {"OnlyBlanks", "   ", false, ""},
-    {"ShellMetacharactersAreArguments", "qvverify $(touch pwned) ; rm -rf ~ | cat && `id` > out",
-     true, "$(touch\npwned)\n;\nrm\n-rf\n~\n|\ncat\n&&\n`id`\n>\nout\n"},
-    {"QuotesGroupWords", "qvverify 'a b' \"c 'd'\" e\\ f", true, "a b\nc 'd'\ne f\n"},
-    {"VeryLongArgument", "qvverify " + std::string(100000, 'a'), true, std::string(100000, 'a') + "\n"},
+    {"ShellMetacharactersAreArguments", "qvverify $(touch pwned) ; rm -rf * | cat && `id` > out 'qvcsp 5.0.tgz'",
+     true, "$(touch\npwned)\n;\nrm\n-rf\n*\n|\ncat\n&&\n`id`\n>\nout\nqvcsp 5.0.tgz\n"},
+    {"QuotesGroupWords", "qvverify 'a b' \"c 'd'\" e\\ f qvcsp\\ 5.0.tgz", true, "a b\nc 'd'\ne f\nqvcsp 5.0.tgz\n"},
+    {"VeryLongArgument", "qvverify " + std::string(100000, 'a') + " 'qvcsp 5.0.tgz'", true,
+     std::string(100000, 'a') + "\nqvcsp 5.0.tgz\n"},
     // The check sees nothing but the download in its own directory: an
     // older archive beside it, or any other file, is never what it checks.
-    {"ParentDirectory", "qvverify -sha256 0a1b ../qvcsp-5.0.tgz", false, "", true},
-    {"ParentInsideAPath", "qvverify -check sub/../../qvcsp.tgz", false, "", true},
-    {"ParentAfterAnEquals", "qvverify --dir=.. -check qvcsp.tgz", false, "", true},
-    {"AbsolutePathOfAFile", "qvverify -check /etc/passwd", false, "", true},
-    {"AbsolutePathAfterAnEquals", "qvverify --file=/etc/passwd", false, "", true},
-    {"AbsolutePathOfADirectory", "qvverify -dir /tmp -check qvcsp.tgz", false, "", true},
-    {"ParentAttachedToAnOption", "qvverify -f.. -check qvcsp.tgz", false, "", true},
-    {"AbsolutePathAttachedToAnOption", "qvverify -f/etc/passwd", false, "", true},
-    {"FileAddress", "qvverify file:///etc/passwd", false, "", true},
+    {"ParentDirectory", "qvverify -sha256 0a1b ../qvcsp-5.0.tgz 'qvcsp 5.0.tgz'", false, "", "../qvcsp-5.0.tgz"},
+    {"ParentInsideAPath", "qvverify -check sub/../../qvcsp.tgz 'qvcsp 5.0.tgz'", false, "", "sub/../../qvcsp.tgz"},
+    {"ParentAfterAnEquals", "qvverify --dir=.. -check 'qvcsp 5.0.tgz'", false, "", "--dir=.."},
+    {"AbsolutePathOfAFile", "qvverify -check /etc/passwd 'qvcsp 5.0.tgz'", false, "", "/etc/passwd"},
+    {"AbsolutePathAfterAnEquals", "qvverify --file=/etc/passwd 'qvcsp 5.0.tgz'", false, "", "--file=/etc/passwd"},
+    {"AbsolutePathOfADirectory", "qvverify -dir /tmp -check 'qvcsp 5.0.tgz'", false, "", "/tmp"},
+    {"ParentAttachedToAnOption", "qvverify -f.. -check 'qvcsp 5.0.tgz'", false, "", "-f.."},
+    {"AbsolutePathAttachedToAnOption", "qvverify -f/etc/passwd 'qvcsp 5.0.tgz'", false, "", "-f/etc/passwd"},
+    {"FileAddress", "qvverify file:///etc/passwd 'qvcsp 5.0.tgz'", false, "", "file:///etc/passwd"},
     // A file that an option could make is refused before it is there.
-    {"AbsolutePathNotYetThere", "qvverify -out /tmp/qvverify-made-this", false, "", true},
+    {"AbsolutePathNotYetThere", "qvverify -out /tmp/qvverify-made-this 'qvcsp 5.0.tgz'", false, "",
+     "/tmp/qvverify-made-this"},
+    {"StandardInput", "qvverify -check - 'qvcsp 5.0.tgz'", false, "", "-"},
+    {"ParentInAList", "qvverify --dir=..,x 'qvcsp 5.0.tgz'", false, "", "--dir=..,x"},
+    {"ParentBeforeASemicolon", "qvverify ..;x 'qvcsp 5.0.tgz'", false, "", "..;x"},
+    {"DotsInsideAName", "qvverify -check qvcsp..5.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp..5.0.tgz"},
+    {"HomeDirectory", "qvverify ~/x 'qvcsp 5.0.tgz'", false, "", "~/x"},
+    {"FileOfMoreWords", "qvverify @file 'qvcsp 5.0.tgz'", false, "", "@file"},
+    {"EncodedParent", "qvverify %2e%2e/x 'qvcsp 5.0.tgz'", false, "", "%2e%2e/x"},
+    // The child would see the word cut at the NUL.
+    {"Nul", std::string("qvverify -sha256 0a1b") + '\0' + "x 'qvcsp 5.0.tgz'", false, "", "0a1b\\x00x"},
+    {"RightToLeftOverride", "qvverify -check 'qvcsp 5.0\u202Egzt.tgz' 'qvcsp 5.0.tgz'", false, "",
+     "qvcsp 5.0\\u202Egzt.tgz"},
+    {"OlderArchiveBeside", "qvverify -check qvcsp-4.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp-4.0.tgz"},
+    {"ArchiveAfterAnEquals", "qvverify --file='qvcsp 5.0.tgz'", false, "", "--file=qvcsp 5.0.tgz"},
+    {"ArchiveUnderAnotherSpelling", "qvverify -check './qvcsp 5.0.tgz'", false, "", "./qvcsp 5.0.tgz"},
+    {"ArchiveTwice", "qvverify 'qvcsp 5.0.tgz' 'qvcsp 5.0.tgz'", false, "", "qvcsp 5.0.tgz qvcsp 5.0.tgz"},
+    {"ArchiveNotNamed", "qvverify -check a", false, "", "-check a"},
     // A base64 digest may hold and even begin with "/", and ends in "=".
-    {"Base64Digest", "qvverify -sha256 /Zm9v+YmFy/YmF6== qvcsp.tgz", true, "-sha256\n/Zm9v+YmFy/YmF6==\nqvcsp.tgz\n"},
-    {"DotsInsideAName", "qvverify -check qvcsp..5.0.tgz", true, "-check\nqvcsp..5.0.tgz\n"},
+    {"Base64Digest", "qvverify -sha256 /Zm9v+YmFy/YmF6== 'qvcsp 5.0.tgz'", true,
+     "-sha256\n/Zm9v+YmFy/YmF6==\nqvcsp 5.0.tgz\n"},
+    {"Base64DigestAfterAnEquals", "qvverify --sha256=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU= 'qvcsp 5.0.tgz'",
+     true, "--sha256=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=\nqvcsp 5.0.tgz\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, VerifierCommandTest, ::testing::ValuesIn(kCommands),
@@ -174,7 +197,7 @@ TEST_F(VerifierTest, ACheckThatRunsPastItsDeadlineIsStoppedAndFails) {
   RemoveFile(ScratchPath("qvverify-pid"));
   InstallUtility(kHelperStart);
   verifier_->SetDeadline(1s);
-  EXPECT_EQ(Verify("qvverify -check a"), (std::vector<std::string>{kRunning, kFailed}));
+  EXPECT_EQ(Verify("qvverify -check 'qvcsp 5.0.tgz'"), (std::vector<std::string>{kRunning, kFailed}));
   EXPECT_EQ(verifier_->GetFailureText().utf8_string(),
             "The integrity check did not finish within 1 seconds and was stopped.");
   EXPECT_TRUE(WaitFor("the stopped check's helper to be gone", [&] { return !IsRunning(HelperPid()); }, 5s));
@@ -186,7 +209,7 @@ TEST_F(VerifierTest, ACheckStillRunningIsStoppedWhenTheVerifierGoes) {
   RemoveFile(ScratchPath("qvverify-pid"));
   InstallUtility(kHelperStart);
   const size_t before = model->reports.size();
-  verifier_->VerifyDistr(kUtilityDir, wxString::FromUTF8(ArchiveDir() + "/qvcsp 5.0.tgz"), "qvverify -check a");
+  verifier_->VerifyDistr(kUtilityDir, wxString::FromUTF8(ArchiveDir() + "/qvcsp 5.0.tgz"), "qvverify -check 'qvcsp 5.0.tgz'");
   ASSERT_TRUE(WaitFor("the check's helper to start", [&] { return HelperPid() != 0 && IsRunning(HelperPid()); }));
   verifier_.reset();
   EXPECT_TRUE(WaitFor("the check and its helper to be stopped", [&] { return !IsRunning(HelperPid()); }, 5s));
@@ -196,10 +219,10 @@ TEST_F(VerifierTest, ACheckStillRunningIsStoppedWhenTheVerifierGoes) {
 
 TEST_F(VerifierTest, TwoRunsInARowReportEachTheirOwnOutcome) {
   InstallUtility("exit 3");
-  EXPECT_EQ(Verify("qvverify first"), (std::vector<std::string>{kRunning, kFailed}));
+  EXPECT_EQ(Verify("qvverify first 'qvcsp 5.0.tgz'"), (std::vector<std::string>{kRunning, kFailed}));
   InstallUtility("exit 0");
-  EXPECT_EQ(Verify("qvverify second"), (std::vector<std::string>{kRunning, kPassed}));
-  EXPECT_EQ(ReadFile(Record()), ArchiveDir() + "\nsecond\n");
+  EXPECT_EQ(Verify("qvverify second 'qvcsp 5.0.tgz'"), (std::vector<std::string>{kRunning, kPassed}));
+  EXPECT_EQ(ReadFile(Record()), ArchiveDir() + "\nsecond\nqvcsp 5.0.tgz\n");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Where it ran from, one line a run, for the tests to see which copy of the
+# distribution root ran.
+printf '%s\n' "$here" >>"$(cat "$here/RECORD")"
 version=$(cat "$here/VERSION")
 base=$(cat "$here/BASE")
 packages=("$base")

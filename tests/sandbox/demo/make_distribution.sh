@@ -71,6 +71,7 @@ done
 install -m 755 "$here/install.sh" "$work/$csp/install.sh"
 echo "$version" >"$work/$csp/VERSION"
 echo "$base_name" >"$work/$csp/BASE"
+python3 "$manifest" get csp_log >"$work/$csp/RECORD"
 mkdir -p "$files"
 tar czf "$files/$archive" -C "$work" "$csp"
 digest=$(sha256sum "$files/$archive")
