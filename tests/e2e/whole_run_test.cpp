@@ -209,8 +209,11 @@ const FailureCase kFailedRuns[] = {
      },
      BrowserOption::Yandex, {"[R]Error while downloading Quenvar CSP\n", "certificate", kCheckCredentials},
      {F, P, P, P, P, P}, "", false},
+    // The command names the older archive, not this run's: it is not run.
     {"StaleArchiveCannotVouchForANewOne", StaleArchiveBesideADamagedOne, BrowserOption::Yandex,
-     {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
+     {kNoInstalledVerifier,
+      "[R]The verification command names a file outside the download's folder, so it was not run: -sha256 "},
+     {S, F, P, P, P, P}, "", false},
     {"DamagedArchive", [] { Distribution("--damage"); }, BrowserOption::Yandex,
      {kNoInstalledVerifier, "[R]Downloaded file is corrupted.\n"}, {S, F, P, P, P, P}, "", false},
     // An archive whose body ends where the connection does, cut short after
