@@ -90,8 +90,10 @@ no_root_copy_left() { ! compgen -G '/var/tmp/qvmaster-root.*' >/dev/null; }
   [ "$status" -eq 0 ]
   mapfile -t ran <"$record"
   [[ ${ran[0]} == /var/tmp/qvmaster-root.*/"$unpacked" ]]
-  [ "${ran[*]:1:3}" = "--yes kc1 qvcsp-rdr-gui-gtk" ]
-  [ "${ran[-1]}" = qvcsp-pki-plugin ] && [ "${#ran[@]}" = 12 ]
+  # The packages are the demo's, less the base package that install.sh
+  # adds of itself.
+  mapfile -t packages < <(python3 "$BATS_TEST_DIRNAME/../harness/demo_manifest.py" get csp_packages | tail -n +2)
+  [ "${ran[*]:1}" = "--yes kc1 ${packages[*]}" ]
   no_root_copy_left
 }
 
