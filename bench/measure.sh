@@ -63,7 +63,7 @@ measure_whole_run_memory() {
   local here figures=${QV_ARTIFACTS_DIR:?}/whole-run-memory out
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   rm -f "$figures"
-  "$here/../tests/sandbox/run_in_sandbox.sh" --demo --prepare dbus-run-session -- \
+  "$here/../tests/harness/launch.sh" --caller-display --sandbox --demo --prepare --session-bus \
     "$here/memory/whole_run_memory.py" "${bench_bin:?}/same_widgets" >&2 || bench_fail "the whole run failed"
   out=$(cat "$figures") || bench_fail "the whole run left no figures"
   [[ $out =~ ^[1-9][0-9]*\ [1-9][0-9]*$ ]] || bench_fail "the whole run left \"$out\", not two peaks"

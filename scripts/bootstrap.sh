@@ -4,8 +4,10 @@
 # Also prepares the sandbox layer of the tests (see sandbox_layer).
 # A second run only checks the caches and returns. Prints the wx prefix.
 # Without the network, for the tests: --sandbox-layer, --root SUITE and
-# --build-root print a cached layer or root; --in-root DIR COMMAND... runs a
-# command as root in a Debian tree as the bootstrap does (see in_root).
+# --build-root print a cached layer or root, --archive-cache the roots'
+# shared cache of packages; --in-root DIR COMMAND... runs a command as root
+# in a Debian tree as the bootstrap does (see in_root). --tier run prepares
+# only what building and running the wizard need (see main).
 set -euo pipefail
 # shellcheck source=error_trap.sh
 . "$(dirname "${BASH_SOURCE[0]}")/error_trap.sh"
@@ -23,22 +25,33 @@ WX_OPTIONS=(
   --without-libtiff --without-libjpeg --disable-tests --with-cxx=17
 )
 
-PACKAGES=(
-  build-essential g++ cmake pkg-config dpkg-dev clang-14 libclang-rt-14-dev
+# What building and running the wizard needs: the toolchain, the toolkit's
+# libraries, and the demo's private display, sandbox and driver.
+RUN_PACKAGES=(
+  build-essential g++ cmake pkg-config dpkg-dev ccache patch gettext librsvg2-bin
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
-  libgtest-dev nlohmann-json3-dev
-  xvfb xauth xdotool xclip x11-apps openssl gettext python3 python3-dbus python3-gi
-  at-spi2-core python3-pyatspi python3-xlib dbus-daemon python3-dbusmock imagemagick
-  patch util-linux iproute2 procps nginx-light curl bc shellcheck bats glib-networking tinyproxy-bin
-  desktop-file-utils appstream lintian rpm rpmlint debootstrap
-  fonts-dejavu-core librsvg2-bin locales weston wl-clipboard icewm x11-utils libxml2-utils
+  xvfb xauth xdotool imagemagick fonts-dejavu-core openssl curl util-linux iproute2 procps
+  python3 python3-gi python3-xlib python3-dbus python3-pyatspi at-spi2-core dbus-daemon glib-networking
+)
+# What the tests need besides: the test frameworks, the fuzzing compiler, the
+# checkers of scripts, packages and files, the servers of an office's
+# network, desktops (a window manager, a Wayland compositor) and debootstrap
+# for the Debian roots.
+TEST_PACKAGES=(
+  clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev
+  xclip x11-apps x11-utils python3-dbusmock nginx-light bc shellcheck bats tinyproxy-bin
+  desktop-file-utils appstream lintian rpm rpmlint debootstrap libxml2-utils
+  locales weston wl-clipboard icewm
 )
 
-log() { printf 'bootstrap: %s\n' "$*" >&2; }
+# Each line says how far into the bootstrap it comes, for the set-up's
+# timings.
+log() { printf 'bootstrap: [%4d s] %s\n' "$SECONDS" "$*" >&2; }
 
+# install_packages PACKAGE...: those of them that the machine lacks.
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -373,37 +386,17 @@ generate_locales() {
   localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 >&2
 }
 
-main() {
-  if [ "${1:-}" = --sandbox-layer ]; then
-    local layer
-    layer="$CACHE_ROOT/sandbox-layer-$(sandbox_layer_key)"
-    [ -f "$layer/ready" ] || { log "no sandbox layer for the machine's packages: run scripts/bootstrap.sh"; exit 1; }
-    printf '%s\n' "$layer/upper"
-    return 0
-  fi
-  case ${1:-} in
-    --root) ready_root "$(root_path "$2")"; return ;;
-    --build-root) ready_root "$(build_root_path)"; return ;;
-    --in-root) shift; in_root "$@"; return ;;
-  esac
-  # One bootstrap at a time makes what the cache holds (a package build and
-  # the demo may start together).
-  mkdir -p "$CACHE_ROOT"
-  exec 9>"$CACHE_ROOT/.lock"
-  flock 9
-  install_packages
-  generate_locales
-  sandbox_layer
-  local suite
-  for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
-  prune_build_roots "$(build_root)"
+# The machine's own wx, from the cache when it holds a good one; prints
+# its prefix. Its work directory is its own: the build root's wx may be
+# built at the same time.
+machine_wx() {
   local link
   link="$CACHE_ROOT/wx-current-$(options_key)"
   if [ -L "$link" ] && prefix_is_good "$(readlink -f "$link")"; then
     readlink -f "$link"
     return 0
   fi
-  local work="$CACHE_ROOT/work"
+  local work="$CACHE_ROOT/work-machine"
   fetch_sources "$work"
   local version
   version=$(source_version "$work")
@@ -416,7 +409,58 @@ main() {
   fi
   ln -sfn "$prefix" "$link"
   rm -rf "$work/build" "$work/wx"
+  log "the machine's wx is ready"
   printf '%s\n' "$prefix"
+}
+
+# The Debian roots that the tests try the packages on, and the build root.
+test_roots() {
+  local suite
+  for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
+  log "the Debian roots are ready"
+  prune_build_roots "$(build_root)"
+  log "the build root is ready"
+}
+
+# bootstrap.sh [--tier run|test]: "run" prepares what building the wizard
+# and running its demo need; "test", the default, everything the tests need
+# besides (their packages, the Russian locale, the Debian roots and the
+# build root of the packages).
+main() {
+  if [ "${1:-}" = --sandbox-layer ]; then
+    local layer
+    layer="$CACHE_ROOT/sandbox-layer-$(sandbox_layer_key)"
+    [ -f "$layer/ready" ] || { log "no sandbox layer for the machine's packages: run scripts/bootstrap.sh"; exit 1; }
+    printf '%s\n' "$layer/upper"
+    return 0
+  fi
+  local tier=test
+  case ${1:-} in
+    --root) ready_root "$(root_path "$2")"; return ;;
+    --build-root) ready_root "$(build_root_path)"; return ;;
+    --in-root) shift; in_root "$@"; return ;;
+    --archive-cache) printf '%s\n' "$DEBS"; return ;;
+    --tier) tier=$2 ;;
+  esac
+  case $tier in run | test) ;; *) log "unknown tier $tier (run or test)"; return 2 ;; esac
+  # One bootstrap at a time makes what the cache holds (a package build and
+  # the demo may start together).
+  mkdir -p "$CACHE_ROOT"
+  exec 9>"$CACHE_ROOT/.lock"
+  flock 9
+  install_packages "${RUN_PACKAGES[@]}"
+  if [ "$tier" = test ]; then
+    install_packages "${TEST_PACKAGES[@]}"
+    generate_locales
+  fi
+  log "the machine's packages are ready"
+  # The layer and the roots wait on the network and the disk far more than
+  # on the processors: they are made while the machine's wx builds.
+  local beside
+  { sandbox_layer; log "the sandbox's layer is ready"; [ "$tier" = run ] || test_roots; } >&2 &
+  beside=$!
+  machine_wx
+  wait "$beside" || { log "the sandbox's layer or a Debian root could not be made (see above)"; return 1; }
 }
 
 main "$@"

@@ -11,28 +11,42 @@ QV_RELEASE_BUILD=$QV_ROOT/build/release
 # shellcheck source=shell_helpers.sh
 . "$QV_ROOT/scripts/shell_helpers.sh"
 
-# Installs what the build and the tests need and builds wxWidgets once;
-# everything else here relies on it, so it comes first.
+# qv_bootstrap [TIER]: installs what the build and the tests need ("test",
+# the default) or only what building and running the wizard does ("run"),
+# and builds wxWidgets once; everything else here relies on it, so it comes
+# first.
 qv_bootstrap() {
   [ -n "${QV_WX_PREFIX:-}" ] && return 0
-  QV_WX_PREFIX=$("$QV_ROOT/scripts/bootstrap.sh")
+  QV_WX_PREFIX=$("$QV_ROOT/scripts/bootstrap.sh" --tier "${1:-test}")
 }
 
-# Builds one variant into build/<variant>: "normal", "sanitize" (address and
+# Builds one variant into build/<variant>: "app" (the wizard and its
+# packages' files, no tests), "normal", "sanitize" (address and
 # undefined-behaviour sanitizers) or "fuzz" (the parsers' fuzz targets, with
 # clang). The demo's qvverify stands in for the maker's beside the wizard.
 qv_build() {
   local variant=$1
-  qv_bootstrap
+  if [ "$variant" = app ]; then qv_bootstrap run; else qv_bootstrap; fi
   local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify"
-    -DQV_RELEASE_BUILD="$QV_RELEASE_BUILD")
+    -DQV_RELEASE_BUILD="$QV_RELEASE_BUILD" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  qv_compiler_cache
   case $variant in
+    app) options+=(-DQV_BUILD_TESTS=OFF) ;;
     sanitize) options+=(-DQV_SANITIZE=ON) ;;
     fuzz) options+=(-DQV_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
   esac
   cmake -S "$QV_ROOT" -B "$QV_ROOT/build/$variant" "${options[@]}" >/dev/null
   cmake --build "$QV_ROOT/build/$variant" -j"$(nproc)"
   qv_export_hosts "$QV_ROOT/build/$variant"
+}
+
+# The compiler cache lives beside the toolkit, outside the checkout, so that
+# a fresh clone compiles only what changed. Paths under the checkout are
+# hashed relative to it, and the directory compiled in is left out of the
+# hash, so that every clone of the project shares the cache.
+qv_compiler_cache() {
+  export CCACHE_DIR=${QV_CACHE_ROOT:-/var/cache/qvmaster}/ccache CCACHE_BASEDIR=$QV_ROOT CCACHE_NOHASHDIR=true \
+    CCACHE_MAXSIZE=8G
 }
 
 # Exports a build's host names, which the sandbox and the demo's service
@@ -80,10 +94,21 @@ qv_release_packages() {
   export QV_PACKAGE
 }
 
+# Builds the wizard's .deb of the machine's own build (build/app), for the
+# demo on this machine; points QV_PACKAGE at it.
+qv_app_package() {
+  local build=$QV_ROOT/build/app
+  qv_build app
+  rm -rf "$build/packages"
+  (cd "$build" && cpack -G DEB -B "$build/packages" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; return 1; }
+  QV_PACKAGE=$(qv_deb_file "$build")
+  export QV_PACKAGE
+}
+
 # The installed wizard in the sandboxed user's session, in one of
 # the driver's modes (tests/e2e/installed_wizard.py).
 qv_installed_wizard() {
-  "$QV_ROOT/tests/sandbox/run_in_sandbox.sh" --demo --prepare dbus-run-session -- \
+  "$QV_ROOT/tests/harness/launch.sh" --caller-display --sandbox --demo --prepare --session-bus \
     "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
 }
 

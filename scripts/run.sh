@@ -19,12 +19,13 @@ set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
-qv_build normal
-build=$QV_ROOT/build/normal
+# Only what the wizard and its demo need: the toolkit, the wizard without
+# its tests, and the sandbox's layer.
+qv_build app
+build=$QV_ROOT/build/app
 wizard=$build/src/app/qvmaster
-site=$(sed -n 's/^QV_HOST_SITE:STRING=//p' "$build/CMakeCache.txt")
 
-service_reachable() { curl -s -o /dev/null --max-time 10 "https://$site/"; }
+service_reachable() { curl -s -o /dev/null --max-time 10 "https://$QV_HOST_SITE/"; }
 
 if [ "${1:-}" = --demo ]; then
   mode=demo
@@ -41,13 +42,13 @@ case $mode in
     exec "$wizard" "$@"
     ;;
   sandboxed)
-    qv_release_packages
-    echo "$site cannot be reached: the wizard's package is installed in a sandbox and runs against the local demo service."
+    qv_app_package
+    echo "$QV_HOST_SITE cannot be reached: the wizard's package is installed in a sandbox and runs against the local demo service."
     export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} GSETTINGS_BACKEND=memory
     qv_installed_wizard interactive
     ;;
   demo)
-    qv_release_packages
+    qv_app_package
     trap qv_stop_display EXIT
     qv_private_display
     shots=$build/demo

@@ -75,3 +75,21 @@ qv_export_test_environment() {
     export "${line?}"
   done <"$(dirname "${BASH_SOURCE[0]}")/../tests/harness/test_environment"
 }
+
+# qv_fixture DIR COMMAND...: makes DIR by COMMAND (which writes into DIR)
+# unless an earlier call made it; one caller at a time makes it, and the
+# others wait for it. The tests' fixtures that every sandbox would make
+# alike are made so once (QV_FIXTURE_CACHE) and copied.
+qv_fixture() {
+  local dir=$1
+  shift
+  mkdir -p "$(dirname "$dir")"
+  (
+    flock 9
+    [ -f "$dir/.made" ] && exit 0
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$@"
+    touch "$dir/.made"
+  ) 9>"$dir.lock"
+}

@@ -2,8 +2,8 @@
 """The peak memory of a whole run of the installed wizard against the
 wizard's own window with no logic behind it (same_widgets), both started by
 the same user in the same sandbox: one display, one session bus with its
-accessibility bus, one environment. Run inside
-`run_in_sandbox.sh --demo --prepare dbus-run-session --`:
+accessibility bus, one environment. Run through
+`tests/harness/launch.sh --sandbox --demo --prepare --session-bus`:
 
     whole_run_memory.py SAME_WIDGETS
 

@@ -1,5 +1,8 @@
 #include "download/certificate_probe.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <system_error>
@@ -70,11 +73,15 @@ std::string PresentedCertificate(CURL* curl) {
 }
 
 // Runs the transfer until it is done or abandoned; whether it shook hands.
-bool Perform(CURLM* multi, const std::atomic<bool>& abandoned) {
+// Each wait watches `wake` too: libcurl 7.64 (Debian 10) has no wake-up of
+// its own, and its wait returns at once while it has no socket (as it
+// resolves a name), which would spin the loop.
+bool Perform(CURLM* multi, int wake, const std::atomic<bool>& abandoned) {
+  curl_waitfd woken{wake, CURL_WAIT_POLLIN, 0};
   int running = 1;
   while (running > 0 && !abandoned) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) return false;
-    if (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) return false;
+    if (running > 0 && curl_multi_wait(multi, &woken, 1, kPollMs, nullptr) != CURLM_OK) return false;
   }
   int left = 0;
   const CURLMsg* message = abandoned ? nullptr : curl_multi_info_read(multi, &left);
@@ -84,19 +91,25 @@ bool Perform(CURLM* multi, const std::atomic<bool>& abandoned) {
 }  // namespace
 
 // A handshake on a thread of its own. The thread waits in the multi
-// handle's poll, which the owner can wake when it abandons the handshake.
+// handle's wait, which the owner ends through `wake` when it abandons the
+// handshake.
 struct CertificateProbe::Handshake {
   MultiHandle multi{curl_multi_init()};
   CurlHandle curl;
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::atomic<bool> abandoned{false};
   std::thread thread;
+
+  ~Handshake() {
+    if (wake >= 0) close(wake);
+  }
 
   // The presented certificate in PEM; none without a handshake. The
   // connection is let go before the thread answers, so that nothing of it
   // is left once the answer is in.
   std::optional<std::string> Run() {
     std::optional<std::string> pem;
-    if (Perform(multi.get(), abandoned)) pem = PresentedCertificate(curl.get());
+    if (Perform(multi.get(), wake, abandoned)) pem = PresentedCertificate(curl.get());
     curl_multi_remove_handle(multi.get(), curl.get());
     curl.reset();
     return pem;
@@ -121,7 +134,7 @@ void CertificateProbe::Ask(const std::string& url, const ProxyRoute& proxy, Answ
   };
   auto handshake = std::make_unique<Handshake>();
   handshake->curl = Prepare(url, proxy);
-  if (!handshake->multi || !handshake->curl ||
+  if (!handshake->multi || !handshake->curl || handshake->wake < 0 ||
       curl_multi_add_handle(handshake->multi.get(), handshake->curl.get()) != CURLM_OK) {
     reply(std::nullopt);
     return;
@@ -147,7 +160,7 @@ void CertificateProbe::Cancel() {
 void CertificateProbe::EndHandshake() {
   if (!handshake_) return;
   handshake_->abandoned = true;
-  curl_multi_wakeup(handshake_->multi.get());
+  eventfd_write(handshake_->wake, 1);
   handshake_->thread.join();
   handshake_.reset();
 }

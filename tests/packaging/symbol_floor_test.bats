@@ -18,6 +18,10 @@ setup_file() {
 executable() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster"; }
 root_program() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster-root-install"; }
 
+# Debian 10's libcurl, and that of the systems built on it (Astra Linux
+# 1.7): the oldest the package must install on.
+curl_floor=7.64.0
+
 # breaches EXECUTABLE: each needed symbol version beyond the floor, with its
 # symbol, one a line. Fails when objdump cannot read EXECUTABLE, which
 # would otherwise read as no breach at all.
@@ -61,6 +65,19 @@ newest() {
   found=$(breaches "$(root_program)")
   printf '%s\n' "$found"
   [ -z "$found" ]
+}
+
+# The .deb's libcurl4 requirements, computed from the symbols the
+# executable imports, each met by the floor's version.
+@test "the .deb's libcurl requirement is met by Debian 10's libcurl" {
+  needs=$(dpkg-deb -f "$QV_PACKAGE" Depends | tr ',|' '\n' | grep -E '^ *libcurl4( |$)' || true)
+  [ -n "$needs" ]
+  unmet=$(while read -r _ relation version; do
+    [ -z "$relation" ] || dpkg --compare-versions "$curl_floor" "${relation#(}" "${version%)}" ||
+      echo "libcurl4 $relation $version"
+  done <<<"$needs")
+  printf '%s\n' "$unmet"
+  [ -z "$unmet" ]
 }
 
 # Both kinds of need: the build machine's glibc is newer than the floor,

@@ -20,6 +20,17 @@ issue() {
     -days 2 -extfile <(printf 'subjectAltName=%s\n' "${san%,}") -out "$pki/$name.crt" 2>/dev/null
 }
 
+# make_certificates: the test CA and another, and the service's
+# certificates: the build's host names by the test CA, by the other CA,
+# and another host's name by the test CA; in $pki.
+make_certificates() {
+  make_ca ca
+  make_ca other-ca
+  issue ca server "${hosts[@]}"
+  issue other-ca untrusted "${hosts[@]}"
+  issue ca wrong-name other.example
+}
+
 # service_ready: whether the service says it listens; a service that has
 # ended shows its output and ends the sandbox.
 service_ready() {
@@ -33,12 +44,20 @@ service_ready() {
 start_service() {
   local host
   pki=$state/pki
-  mkdir -p "$pki"
-  make_ca ca
-  make_ca other-ca
-  issue ca server "${hosts[@]}"
-  issue other-ca untrusted "${hosts[@]}"
-  issue ca wrong-name other.example
+  if [ -n "${QV_FIXTURE_CACHE:-}" ]; then
+    # Alike in every sandbox of a day: made once and copied.
+    local made key
+    key=$({ declare -f make_certificates make_ca issue; date +%F; printf '%s\n' "${hosts[@]}"; } |
+          sha256sum | cut -c1-16)
+    made=$QV_FIXTURE_CACHE/certificates-$key
+    pki=$made qv_fixture "$made" make_certificates
+    mkdir -p "$state/pki"
+    cp "$made"/*.crt "$made"/*.key "$state/pki/"
+    pki=$state/pki
+  else
+    mkdir -p "$pki"
+    make_certificates
+  fi
 
   # Only the test CA is trusted in here, with peer verification on as ever.
   mkdir -p "$sys/etc/ssl/certs"

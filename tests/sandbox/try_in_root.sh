@@ -168,6 +168,10 @@ cleanup() {
 trap cleanup EXIT
 system=$scratch/system
 qv_overlay_in_memory "$system" "$root" "$scratch"
+# apt works on an overlay of the roots' shared archive cache, whose lock is
+# then this run's own: the releases are tried side by side.
+debs=$("$project/scripts/bootstrap.sh" --archive-cache)
+qv_overlay "$debs" "$debs" "$scratch/debs-upper" "$scratch/debs-work"
 
 # apt_in_system ARGUMENT...: apt-get as root in the system, entered as the
 # bootstrap enters its roots (the shared archive cache, the machine's
@@ -233,8 +237,9 @@ failed=()
 for case in "${CASES[@]}"; do
   echo "== $case on Debian $suite"
   # The package is in place already: the driver's prepare phase installs nothing.
-  QV_PACKAGE='' QV_ARTIFACTS_DIR="$artifacts" "$here/run_in_sandbox.sh" --root "$system" --demo --prepare \
-    dbus-run-session -- "$project/tests/e2e/installed_wizard.py" test "$case" 2>&1 | tee "$artifacts/$case.log" ||
+  QV_PACKAGE='' QV_ARTIFACTS_DIR="$artifacts" "$project/tests/harness/launch.sh" --caller-display \
+    --sandbox --root "$system" --demo --prepare --session-bus \
+    "$project/tests/e2e/installed_wizard.py" test "$case" 2>&1 | tee "$artifacts/$case.log" ||
     failed+=("$case")
   step_done "$case"
 done

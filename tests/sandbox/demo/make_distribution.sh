@@ -16,6 +16,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 manifest=$here/../../harness/demo_manifest.py
 files=$1 routes=$2
 shift 2
+# The same inputs make the same distribution: with QV_FIXTURE_CACHE, it is
+# made once there and copied.
+if [ -n "${QV_FIXTURE_CACHE:-}" ]; then
+  # shellcheck source=../../scripts/shell_helpers.sh
+  . "$here/../../../scripts/shell_helpers.sh"
+  key=$({ cat "$0" "$manifest" "$here/install.sh" "$here/qvverify" "$here/browser" "$here/manifest.json"
+          printf '%s\n' "$QV_HOST_SITE" "$QV_SITE_DOMAIN" "$@"; } | sha256sum | cut -c1-16)
+  made=$QV_FIXTURE_CACHE/distribution-$key
+  qv_fixture "$made" env -u QV_FIXTURE_CACHE "$0" "$made/files" "$made/routes.json" "$@"
+  # Copied as new files: the service dates its answers by the files' times.
+  mkdir -p "$files"
+  cp -R "$made/files/." "$files/"
+  cp "$made/routes.json" "$routes"
+  exit 0
+fi
+
 version=$(python3 "$manifest" get version)
 mapfile -t csp_packages < <(python3 "$manifest" get csp_packages)
 # The archive of another version is named as the manifest's is.
