@@ -38,7 +38,12 @@ done
 
 pids=()
 home=
-trap 'kill "${pids[@]}" 2>/dev/null; [ -z "$home" ] || rm -rf "$home"' EXIT
+# shellcheck disable=SC2317 # called by the trap
+stop() {
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+  [ -z "$home" ] || rm -rf "$home"
+}
+trap stop EXIT
 if [ -n "$geometry" ]; then
   qv_start_xvfb "$geometry" -noreset
   pids+=("$QV_XVFB_PID")
