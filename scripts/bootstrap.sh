@@ -370,6 +370,32 @@ prune_build_roots() {
   for other in "$CACHE_ROOT/root-$BUILD_SUITE"-*; do
     [ "$other" = "$current" ] || [ ! -L "$other/opt/wx/bin/wx-config" ] || rm -rf "$other"
   done
+  for other in "$CACHE_ROOT"/wx-shared-*; do
+    [ "$other" = "$CACHE_ROOT/wx-shared-${current##*/}" ] || rm -rf "$other"
+  done
+}
+
+# shared_wx ROOT: the build root's wx, which the packages are built with,
+# serves the machine's builds too (one toolkit build for both: the same
+# sources and patches, and static libraries that any newer system links).
+# They reach it through a wx-config that names its prefix as seen from out
+# here. Prints that prefix.
+shared_wx() {
+  local root=$1 prefix config
+  prefix="$CACHE_ROOT/wx-shared-${root##*/}"
+  config=$root$(readlink "$root/opt/wx/bin/wx-config")
+  mkdir -p "$prefix/bin"
+  printf '#!/bin/sh\n# The build root'"'"'s wx, from outside the root.\nexec "%s" --prefix="%s" "$@"\n' \
+    "$config" "$root/opt/wx" >"$prefix/bin/wx-config"
+  chmod 755 "$prefix/bin/wx-config"
+  printf '%s\n' "$prefix"
+}
+
+# with_archives COMMAND...: COMMAND alone with the roots' archive cache,
+# whose apt runs would refuse one another.
+with_archives() {
+  mkdir -p "$DEBS"
+  ( flock 8; "$@" ) 8>"$DEBS.lock"
 }
 
 # The cached root asked for by --root SUITE or --build-root, made by a
@@ -413,19 +439,32 @@ machine_wx() {
   printf '%s\n' "$prefix"
 }
 
-# The Debian roots that the tests try the packages on, and the build root.
+# The bare Debian roots that the tests try the packages on.
 test_roots() {
   local suite
-  for suite in "${TRY_SUITES[@]}"; do make_root "$suite" >/dev/null; done
+  for suite in "${TRY_SUITES[@]}"; do with_archives make_root "$suite" >/dev/null; done
   log "the Debian roots are ready"
-  prune_build_roots "$(build_root)"
-  log "the build root is ready"
+}
+
+# The build root with its wx; its packages come first, while the archive
+# cache is this run's alone, and its wx builds while the other roots are
+# made. Prints the shared wx prefix.
+build_root_wx() {
+  local root
+  root=$(build_root_path)
+  [ -f "$root/.ready" ] || with_archives make_root "$BUILD_SUITE" "${BUILD_ROOT_PACKAGES[@]}" >/dev/null
+  root=$(build_root)
+  prune_build_roots "$root"
+  log "the build root and its wx are ready"
+  shared_wx "$root"
 }
 
 # bootstrap.sh [--tier run|test]: "run" prepares what building the wizard
 # and running its demo need; "test", the default, everything the tests need
 # besides (their packages, the Russian locale, the Debian roots and the
-# build root of the packages).
+# build root of the packages). Prints the prefix of the wx that the
+# machine's builds use: the build root's where there is one, which the test
+# tier makes; else the run tier builds the machine's own.
 main() {
   if [ "${1:-}" = --sandbox-layer ]; then
     local layer
@@ -455,11 +494,15 @@ main() {
   fi
   log "the machine's packages are ready"
   # The layer and the roots wait on the network and the disk far more than
-  # on the processors: they are made while the machine's wx builds.
+  # on the processors: they are made while wx builds.
   local beside
   { sandbox_layer; log "the sandbox's layer is ready"; [ "$tier" = run ] || test_roots; } >&2 &
   beside=$!
-  machine_wx
+  if [ "$tier" = test ] || [ -f "$(build_root_path)/.ready" ]; then
+    build_root_wx
+  else
+    machine_wx
+  fi
   wait "$beside" || { log "the sandbox's layer or a Debian root could not be made (see above)"; return 1; }
 }
 
