@@ -28,7 +28,7 @@ WX_OPTIONS=(
 # What building and running the wizard needs: the toolchain, the toolkit's
 # libraries, and the demo's private display, sandbox and driver.
 RUN_PACKAGES=(
-  build-essential g++ cmake pkg-config dpkg-dev ccache patch gettext librsvg2-bin
+  build-essential g++ cmake pkg-config dpkg-dev file ccache patch gettext librsvg2-bin
   libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core openssl curl util-linux iproute2 procps
   python3 python3-gi python3-xlib python3-dbus python3-pyatspi at-spi2-core dbus-daemon glib-networking

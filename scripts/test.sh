@@ -17,12 +17,16 @@ qv_export_test_environment
 # Most tests wait on timers, children and X far more than they compute.
 jobs=${QV_TEST_JOBS:-$(( $(nproc) + 1 ))}
 failed=()
+echo "== the bootstrap took $SECONDS s"
 for variant in normal sanitize fuzz; do
   echo "== $variant build"
+  started=$SECONDS
   qv_build "$variant"
+  built=$SECONDS
   selection=()
   [ "$variant" != normal ] || selection=(-LE instrumented)
   ctest --test-dir "$QV_ROOT/build/$variant" --output-on-failure -j"$jobs" "${selection[@]}" "$@" || failed+=("$variant")
+  echo "== $variant: built in $((built - started)) s, tested in $((SECONDS - built)) s"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: tests failed in the ${failed[*]} build (see above)" >&2
