@@ -75,9 +75,16 @@ mount_system_overlays() {
     done
     layer=$state/layer
   fi
+  # A project tree below one of them (a checkout in /var/tmp) stays the
+  # tree itself, whose build directory the tests write to.
+  exec 4<"$project"
   for dir in /etc /opt /usr /var; do
     [ -d "$dir" ] && overlay "$dir" "$layer"
   done
+  case $project/ in
+    /etc/* | /opt/* | /usr/* | /var/*) mount --bind --no-canonicalize /proc/self/fd/4 "$project" ;;
+  esac
+  exec 4<&-
   # The layer's packages join the machine's own package database, in place
   # of the machine's records of those it upgraded.
   if [ -n "$layer" ]; then
