@@ -104,4 +104,10 @@ start_polkit
 status=0
 run_as_user "$@" || status=$?
 copy_artifacts
+# A failed run shows what pkexec and polkitd recorded of it, which goes
+# with the sandbox otherwise.
+if [ "$status" != 0 ]; then
+  echo "run_in_sandbox.sh: the sandbox's system log (pkexec, polkitd):" >&2
+  tail -n 40 "$QV_SYSLOG" "$state/polkitd.log" >&2 || true
+fi
 exit "$status"
