@@ -225,8 +225,9 @@ def main(argv):
     verb, args = argv[0], argv[1:]
     try:
         if verb == "polkit-rules" and len(args) in (2, 4, 5, 6):
-            command, result, otherwise, hold = (args[2:] + ["YES", None])[:4] if len(args) > 2 else (None, "YES", "YES", None)
-            print(polkit_rules(args[0], args[1], command, result, otherwise, hold))
+            # Left out: OTHERWISE is YES, and nothing is held.
+            command, result, otherwise, hold = (args[2:] + [None] * 4)[:4] if len(args) > 2 else (None,) * 4
+            print(polkit_rules(args[0], args[1], command, result or "YES", otherwise or "YES", hold))
         elif verb == "route" and len(args) == 3:
             route(args[0], args[1], json.loads(args[2]))
         elif verb == "route-query" and len(args) == 4:

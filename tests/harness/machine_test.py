@@ -56,6 +56,8 @@ class PolkitRulesTest(unittest.TestCase):
                 for line in said:
                     self.assertIn(line, text)
                 self.assertEqual("command_line" in text, bool(args and args[0]), text)
+                # Only a HOLD holds the answer back.
+                self.assertEqual("polkit.spawn" in text, len(args) > 3, text)
 
     def test_pkla_where_the_system_has_no_rules_directory(self):
         path, text = self.written(machine("polkit-rules", self.root, "anna"))
