@@ -28,8 +28,10 @@ qv_build() {
   local variant=$1
   if [ "$variant" = app ]; then qv_bootstrap run; else qv_bootstrap; fi
   local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify"
-    -DQV_RELEASE_BUILD="$QV_RELEASE_BUILD" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   qv_compiler_cache
+  # The tests install the packages' build; the wizard alone needs none.
+  [ "$variant" = app ] || options+=(-DQV_RELEASE_BUILD="$QV_RELEASE_BUILD")
   case $variant in
     app) options+=(-DQV_BUILD_TESTS=OFF) ;;
     sanitize) options+=(-DQV_SANITIZE=ON) ;;

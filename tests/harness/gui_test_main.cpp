@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   const char* privateDisplay = std::getenv("QV_PRIVATE_DISPLAY");
   if (display == nullptr || privateDisplay == nullptr || std::string(display) != privateDisplay) {
-    fprintf(stderr, "the tests run only on a private display (scripts/common.sh's qv_private_display)\n");
+    fprintf(stderr, "the tests run only on a private display (tests/harness/launch.sh, as ctest starts them)\n");
     return 2;
   }
   wxSetAssertHandler(FailOnAssert);

@@ -145,7 +145,7 @@ suite=${1:?usage: try_in_root.sh SUITE}
 package=${QV_PACKAGE:?QV_PACKAGE names the .deb to try}
 [ -f "$package" ] || fail "no package $package"
 if [ -z "${DISPLAY:-}" ] || [ "$DISPLAY" != "${QV_PRIVATE_DISPLAY:-}" ]; then
-  fail "runs only on a private display (scripts/common.sh's qv_private_display)"
+  fail "runs only on a private display (tests/harness/launch.sh, as ctest starts it)"
 fi
 artifacts=${QV_ARTIFACTS_DIR:?QV_ARTIFACTS_DIR names where the records go}/root-$suite
 
