@@ -1,9 +1,13 @@
-"""The installed wizard's cases: how the machine is set up for each, the
-kind of run, and what each case expects of what the run left. The checks
-run as unittest tests, one a check, named by what they check. Runs inside
-the Debian 11 root too: Python 3.9."""
+"""The installed wizard's cases: the runs of whole_runs.json (beside this
+file) that name an installed case, with what the table says each run
+leaves, and what this driver checks beyond it. The checks run as unittest
+tests, one a check, named by what they check. Runs inside the Debian 11
+root too: Python 3.9."""
+import copy
 import glob
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,26 +38,26 @@ def site():
 
 # ---------------------------------------------------------------- the machine
 
-def polkit_rules(command, result, otherwise="YES", hold=None):
-    """polkit's answer to the user's pkexec, in the form this system's
-    polkit reads (machine.py)."""
-    machine.polkit_rules("/", os.environ["QV_USER"], command, result, otherwise, hold)
-
-
-def route(path, answer):
-    machine.route(os.environ["QV_SERVICE_ROUTES"], path, answer)
-
-
 def prepare(case):
     """As root, before the user's session: the package QV_PACKAGE (where the
     system has not had it installed already), and the machine as the case
-    needs it."""
+    needs it: the table's set-up steps, and the racer's package."""
     if os.environ.get("QV_PACKAGE"):
         subprocess.run(["dpkg", "-i", os.environ["QV_PACKAGE"]], check=True, stdout=subprocess.DEVNULL)
     elif not machine.package_version("quenvar-master"):
         raise RuntimeError("QV_PACKAGE names no package and quenvar-master is not installed")
-    if case.prepare:
-        case.prepare()
+    for step in case.setup:
+        (kind, value), = step.items()
+        if kind == "polkit":
+            # The racer's administrator reads each prompt before answering.
+            machine.polkit_rules("/", os.environ["QV_USER"], value["command"], value["result"],
+                                 value.get("otherwise", "YES"), PromptRacer.HOLD if case.racer else None)
+        elif kind == "route":
+            machine.route(os.environ["QV_SERVICE_ROUTES"], value["path"], value["answer"])
+        else:
+            raise ValueError(f"{case.name}: this driver cannot set up {kind}")
+    if case.racer:
+        evil_package()
 
 
 # ---------------------------------------------------------------- the runs
@@ -71,8 +75,8 @@ def whole_run(case, launch, prefix):
         wizard.start("Anna Petrova", "anna@example.org", case.browser)
         wizard.run_to_end()
         details = wizard.open_details() if wizard.button((DETAILS,)) is not None else None
-        outcome = {"log": wizard.log_text(), "details_shot": details, "peak_kib": wizard.peak_memory_kib(),
-                   "copied": wizard.copied}
+        outcome = {"log": wizard.log_text(), "rows": wizard.rows(), "details_offered": details is not None,
+                   "peak_kib": wizard.peak_memory_kib(), "copied": wizard.copied}
         outcome["exit"] = wizard.close()
     finally:
         if agent:
@@ -129,6 +133,8 @@ def accessible_run(case, launch, prefix):
         watch.stop()
         outcome["states"] = watch.seen
         outcome["end"] = [(role_name(n), n.name) for n in wizard.all_nodes() if wizard.shown(n)]
+        outcome.update(log=wizard.log_text(), rows=wizard.rows(),
+                       details_offered=wizard.button((DETAILS,)) is not None)
         wizard.shot("end")
         outcome["exit"] = wizard.close()
     finally:
@@ -278,10 +284,7 @@ DOWNLOADED = ENDS_CLEANLY + [
     Expect("the archive stays in the downloads",
            lambda t, o: t.assertTrue(os.path.isfile(os.path.join(run_dir(), ARCHIVE)), run_dir())),
 ] + LEAVES_NOTHING_UNPACKED
-CSP_INSTALLED = [
-    Expect("Quenvar CSP is installed",
-           lambda t, o: t.assertEqual({p: machine.package_version(p) for p in DEMO["csp_packages"]},
-                                      {p: VERSION for p in DEMO["csp_packages"]})),
+ROOT_INSTALLED_THE_ARCHIVE = [
     Expect("the wizard's root program installed this run's archive, first",
            lambda t, o: t.assertTrue(o["root"] and o["root"][0].startswith(
                f"/usr/lib/quenvar-master/qvmaster-root-install install-csp {run_dir()}/{ARCHIVE} "), o["root"])),
@@ -291,15 +294,7 @@ CSP_INSTALLED = [
     Expect("the release file is there",
            lambda t, o: t.assertEqual(read(DEMO["release_file"]), f"Quenvar CSP {VERSION}\n")),
 ]
-NOTHING_INSTALLED = [
-    Expect("nothing is installed", lambda t, o: t.assertEqual(machine.package_version(DEMO["csp_packages"][0]), "")),
-    Expect("nothing ran as root", lambda t, o: t.assertEqual(o["root"], [])),
-]
-DETAILS_OFFERED = Expect("the details were offered", lambda t, o: t.assertIsNotNone(o["details_shot"]))
-POLKIT_REFUSED = DOWNLOADED + NOTHING_INSTALLED + [
-    DETAILS_OFFERED,
-    Expect("pkexec's refusal is in the diagnostics", lambda t, o: t.assertIn("Not authorized", o["stderr"])),
-]
+NOTHING_RAN_AS_ROOT = Expect("nothing ran as root", lambda t, o: t.assertEqual(o["root"], []))
 
 
 def accessible_expectations():
@@ -333,88 +328,157 @@ def accessible_expectations():
     ] + ENDS_CLEANLY
 
 
-class Case:
-    """A case: the browser chosen, the machine's set-up (as root, before
-    the run), whether a dismissing polkit agent is there, whether a prompt
-    racer is, the kind of run and what the run must leave."""
+# ---------------------------------------------------------------- the table
 
-    def __init__(self, name, browser, expects, prepare=None, agent=False, run=whole_run, racer=False):
-        self.name, self.browser, self.expects = name, browser, expects
-        self.prepare, self.agent, self.run, self.racer = prepare, agent, run, racer
+def table():
+    with open(os.path.join(HERE, "whole_runs.json"), encoding="utf-8") as source:
+        return json.load(source)
 
 
-def http_redirect():
-    route(DEMO["routes"]["demo"] + ARCHIVE, {"path": DEMO["routes"]["files"], "query": {
-        "redirect": "http://%s%s%s" % (site(), DEMO["routes"]["demo"], ARCHIVE)}})
+def filler(texts):
+    """What fills the table's {NAME}s in: the demo manifest's values (dotted
+    for nested ones), the site's addresses and the table's texts."""
+    values = {"site": site(), "https_site": "https://" + site(),
+              "test_page": "https://" + site() + DEMO["routes"]["test_page"]}
+
+    def flatten(found, prefix):
+        for key, value in found.items():
+            if isinstance(value, str):
+                values[prefix + key] = value
+            elif isinstance(value, dict):
+                flatten(value, prefix + key + ".")
+
+    def named(match):
+        if match.group(1) not in values:
+            raise KeyError(f"whole_runs.json: no value for {match.group(0)}")
+        return values[match.group(1)]
+
+    def fill(value):
+        if isinstance(value, str):
+            return re.sub(r"\{([a-z0-9_.]+)\}", named, value)
+        if isinstance(value, list):
+            return [fill(inner) for inner in value]
+        if isinstance(value, dict):
+            return {key: fill(inner) for key, inner in value.items()}
+        return value
+
+    flatten(DEMO, "")
+    for name, text in texts.items():
+        values[name] = fill(text)
+    return fill
 
 
-CASES = {c.name: c for c in [
-    Case("accessible", "Nothing", accessible_expectations(), lambda: polkit_rules("install-csp", "NO"),
-         run=accessible_run),
-    Case("success", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
-        Expect("Yandex Browser is installed",
-               lambda t, o: t.assertEqual(machine.package_version(YANDEX["package"]), YANDEX["version"] + "-1")),
+ROW_WORDS = {"S": SUCCEEDED, "F": FAILED, "P": WAITING}
+
+
+def log_in_order(fragments):
+    """The fragments in the window's log, in this order; the log as the
+    accessibility bus gives it has no colours."""
+    def check(t, o):
+        at = 0
+        for fragment in (re.sub(r"^\[[RGP]\]", "", f) for f in fragments):
+            found = o["log"].find(fragment, at)
+            t.assertNotEqual(found, -1, f"missing or out of order: {fragment!r}\nin the log:\n{o['log']}")
+            at = found + len(fragment)
+    return Expect("the log says what happened, in order", check)
+
+
+def table_expectations(run):
+    """What the table says the run leaves."""
+    rows = [f"{row}: {ROW_WORDS[letter]}" for row, letter in zip(STAGE_ROWS, run["rows"])]
+    expects = [Expect("the stage rows end as the table says", lambda t, o: t.assertEqual(o["rows"], rows)),
+               log_in_order(run["log"])]
+    if run["csp_installed"]:
+        expects.append(Expect("Quenvar CSP is installed", lambda t, o: t.assertEqual(
+            {p: machine.package_version(p) for p in DEMO["csp_packages"]}, {p: VERSION for p in DEMO["csp_packages"]})))
+    else:
+        expects.append(Expect("nothing is installed",
+                              lambda t, o: t.assertEqual(machine.package_version(DEMO["csp_packages"][0]), "")))
+    if "browser_after" in run:
+        package, version = run["browser_after"]
+        expects.append(Expect(f"{package} is {'at ' + version if version else 'not installed'}",
+                              lambda t, o: t.assertEqual(machine.package_version(package), version)))
+    page = "https://" + site() + DEMO["routes"]["test_page"]
+    visits = f"{run['visit']} opened {page}: {DEMO['test_page_title']}\n" if "visit" in run else ""
+    expects.append(Expect("the browser opened the plug-in test page" if visits else "no browser opened a page",
+                          lambda t, o: t.assertEqual(read(BROWSER_LOG), visits)))
+    if "details" in run:
+        expects += [Expect("the details were offered", lambda t, o: t.assertTrue(o["details_offered"])),
+                    Expect("the details' text is in the diagnostics",
+                           lambda t, o: t.assertIn(run["details"], o["stderr"]))]
+    else:
+        expects.append(Expect("no details are offered", lambda t, o: t.assertFalse(o["details_offered"])))
+    return expects
+
+
+# What this driver checks beyond the table: the run's files and pictures,
+# pkexec's record, and each case's own.
+DRIVER_EXPECTS = {
+    "accessible": accessible_expectations(),
+    "success": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
         Expect("the browser package was installed as root, by the wizard's root program",
                lambda t, o: t.assertTrue(len(o["root"]) == 2 and "qvmaster-root-install install-browser " in o["root"][1],
                                          o["root"])),
-        Expect("the browser opened the plug-in test page",
-               lambda t, o: t.assertIn("opened https://%s%s: %s" % (site(), DEMO["routes"]["test_page"],
-                                                                    DEMO["test_page_title"]), read(BROWSER_LOG))),
-        Expect("no details are offered after a success", lambda t, o: t.assertIsNone(o["details_shot"])),
-    ]),
-    Case("refused", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("install-csp", "NO")),
-    # Every command refused: the refusal that a .pkla file can express.
-    Case("refused-all", "Yandex Browser", POLKIT_REFUSED, lambda: polkit_rules("", "NO")),
-    Case("dismissed", "Yandex Browser", DOWNLOADED + NOTHING_INSTALLED + [
-        DETAILS_OFFERED,
+    ],
+    "refused": DOWNLOADED + [NOTHING_RAN_AS_ROOT],
+    "refused-all": DOWNLOADED + [NOTHING_RAN_AS_ROOT],
+    "dismissed": DOWNLOADED + [
+        NOTHING_RAN_AS_ROOT,
         Expect("the agent was asked for the wizard's own action, whose message says what is installed",
                lambda t, o: t.assertIn(f"{machine.WIZARD_ACTION}: Quenvar Master installs Quenvar CSP with the "
                                        "CAdES browser plug-in", o["prompts"])),
-        Expect("pkexec's answer is in the diagnostics", lambda t, o: t.assertIn("Request dismissed", o["stderr"])),
-    ], lambda: polkit_rules("", "AUTH_ADMIN"), agent=True),
-    # Another of the user's programs acts while the prompts are open: root
-    # runs the checked archive's own files, and no browser package but the
-    # one downloaded; nothing of the user's PATH runs.
-    Case("raced", "Yandex Browser", DOWNLOADED + CSP_INSTALLED + [
-        DETAILS_OFFERED,
+    ],
+    "raced": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
         Expect("the racer replaced install.sh, then the browser package",
                lambda t, o: t.assertEqual([os.path.splitext(p)[1] or os.path.basename(p) for p in o["replaced"]],
                                           [".sh", ".deb"], o["replaced"])),
         Expect("nothing of the racer's ran as root", lambda t, o: t.assertFalse(os.path.exists(PromptRacer.PLANTED))),
-        Expect("the replaced browser package was not installed", lambda t, o: t.assertEqual(
-            (machine.package_version("qvdemo-evil"), machine.package_version(YANDEX["package"])), ("", ""))),
-        Expect("the window says that the browser package changed",
-               lambda t, o: t.assertIn("The browser package changed after it was downloaded", o["log"])),
+        Expect("the replaced browser package was not installed",
+               lambda t, o: t.assertEqual(machine.package_version("qvdemo-evil"), "")),
         Expect("no pkexec or apt-get of the user's PATH ran", lambda t, o: t.assertEqual(o["decoys"], "")),
-    ], lambda: (polkit_rules("install", "YES", hold=PromptRacer.HOLD), evil_package()), racer=True),
-    # The archive's address redirects to plain HTTP: refused whatever the
-    # system's libcurl offers to limit the protocols (Debian 11's lacks the
-    # newer way).
-    Case("http-redirect", "Yandex Browser", ENDS_CLEANLY + [
+    ],
+    "http-redirect": ENDS_CLEANLY + [
         pictures(2),
-        Expect("the download was refused for leaving HTTPS",
-               lambda t, o: t.assertIn("http://%s%s%s does not use HTTPS" % (site(), DEMO["routes"]["demo"], ARCHIVE),
-                                       o["log"])),
         Expect("nothing was fetched over plain HTTP", lambda t, o: t.assertEqual(fetched_files(ARCHIVE), [])),
-    ] + LEAVES_NOTHING_UNPACKED + NOTHING_INSTALLED, http_redirect),
-    Case("browser-fails", "Falkett", DOWNLOADED + CSP_INSTALLED + [
-        Expect("Falkett is not installed", lambda t, o: t.assertEqual(machine.package_version(FALKETT["package"]), "")),
+    ] + LEAVES_NOTHING_UNPACKED + [NOTHING_RAN_AS_ROOT],
+    "browser-fails": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
         Expect("only the CSP's installation ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
-        DETAILS_OFFERED,
-        Expect("the script's log reached the details", lambda t, o: t.assertIn("Not a Debian package", o["stderr"])),
-    ], lambda: route(FALKETT["address"], {"path": DEMO["routes"]["files"], "query": {
-        "disposition": "attachment; filename=%s.deb" % FALKETT["package"]}})),
-]}
+    ],
+}
+
+
+class Case:
+    """A run of the table as this driver runs it: the browser chosen, the
+    machine's set-up (as root, before the run), whether a dismissing polkit
+    agent is there, whether a prompt racer is, the kind of run, and what
+    the run must leave."""
+
+    def __init__(self, run, expects):
+        self.name, self.browser, self.setup, self.details = run["installed"], run["browser"], run["setup"], run.get("details")
+        self.agent, self.racer = run.get("agent") == "dismissing", run.get("racer", False)
+        self.run = accessible_run if self.name == "accessible" else whole_run
+        self.expects = expects
+
+
+def cases():
+    found = table()
+    fill = filler(found["texts"])
+    runs = [fill(run) for run in found["runs"] if "installed" in run]
+    return {run["installed"]: Case(run, DRIVER_EXPECTS[run["installed"]] + table_expectations(run)) for run in runs}
+
+
+CASES = cases()
 
 
 def on_wayland(case):
     """The case on the Wayland desktop: its own expectations, and where it
     offers the details, that Copy works there. (That the wizard really
     runs on Wayland is checked as it starts.)"""
-    if DETAILS_OFFERED not in case.expects:
+    if case.details is None:
         return case
-    expects = case.expects + [Expect("Copy put the details on the Wayland clipboard", copied_details)]
-    return Case(case.name, case.browser, expects, case.prepare, case.agent, case.run)
+    on_desktop = copy.copy(case)
+    on_desktop.expects = case.expects + [Expect("Copy put the details on the Wayland clipboard", copied_details)]
+    return on_desktop
 
 
 def copied_details(t, o):

@@ -61,9 +61,9 @@ void Distribution(const std::string& options) {
   Shell(DemoScript("make_distribution.sh") + " \"$QV_DEMO_FILES\" \"$QV_SERVICE_ROUTES\" " + options);
 }
 
-void BrowserInstalledBefore(const std::string& option, const char* package) {
+void BrowserInstalledBefore(const std::string& option, const std::string& package) {
   Shell(DemoScript("make_distribution.sh") + " \"$TMPDIR/before\" \"$TMPDIR/before.json\" " + option);
-  Shell("dpkg -i \"$TMPDIR\"/before/" + std::string(package) + "_*.deb");
+  Shell("dpkg -i \"$TMPDIR\"/before/" + package + "_*.deb");
 }
 
 void CspInstalledBefore(const std::string& option) {
@@ -109,8 +109,8 @@ std::vector<std::string> DownloadedFiles() {
 
 std::string Visits() { return ReadFile(demo::kBrowserLog); }
 
-std::string Visit(const char* executable, const std::string& version) {
-  return std::string(executable) + " " + version + " opened " + kTestPage + ": " + demo::kTestPageTitle + "\n";
+std::string Visit(const std::string& browserAndVersion) {
+  return browserAndVersion + " opened " + kTestPage + ": " + demo::kTestPageTitle + "\n";
 }
 
 std::string RootCommands() { return Machine({"root-commands"}); }

@@ -42,7 +42,7 @@ void Shell(const std::string& command);
 void Distribution(const std::string& options);
 // Installs a demo browser package as if the user had before the run; the
 // version differs from the offered one when given.
-void BrowserInstalledBefore(const std::string& option, const char* package);
+void BrowserInstalledBefore(const std::string& option, const std::string& package);
 // Installs Quenvar CSP with the archive's own install.sh before the run.
 void CspInstalledBefore(const std::string& option);
 // Answers one of the wizard's addresses as the service's route says.
@@ -73,7 +73,8 @@ std::string RootProgram();
 std::string CspRecord();
 // What the demo browsers recorded of the pages they opened.
 std::string Visits();
-// What a demo browser records when it opens the plug-in test page.
-std::string Visit(const char* executable, const std::string& version);
+// What a demo browser records when it opens the plug-in test page: its
+// executable and version, then the page.
+std::string Visit(const std::string& browserAndVersion);
 
 }  // namespace qvtest

@@ -169,6 +169,10 @@ class Wizard:
         texts = [t for t in self.controls("text") if not t.getState().contains(self.atspi.STATE_EDITABLE)]
         return texts[-1].queryText().getText(0, -1) if texts else ""
 
+    def rows(self):
+        """The stage rows' names, each the row and its state in words."""
+        return [n.name for n in self.controls("list item") if n.name.rpartition(": ")[0] in STAGE_ROWS]
+
     def shot(self, moment, window=None):
         self.shots += 1
         path = os.path.join(self.artifacts, f"{self.prefix}{self.shots}-{moment}.png")

@@ -40,7 +40,7 @@ def _cpp_name(key):
 def header(manifest):
     """The manifest as C++ constants: texts as `inline constexpr char
     kName[]`, the package list as an array of them, each browser's fields
-    as kBrowserField."""
+    as kBrowserField, and the whole manifest as kManifestJson."""
     lines = ["// Generated from tests/sandbox/demo/manifest.json by tests/harness/demo_manifest.py; edit that file.",
              "#pragma once", "", "namespace demo {", ""]
 
@@ -62,6 +62,8 @@ def header(manifest):
                 else:
                     for field, content_of_field in fields.items():
                         text(_cpp_name(inner + "_" + field), content_of_field)
+    # The whole manifest too, for the tables that name its values.
+    text("kManifestJson", json.dumps(manifest, ensure_ascii=False))
     lines += ["", "}  // namespace demo", ""]
     return "\n".join(lines)
 
