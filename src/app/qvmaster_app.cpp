@@ -4,8 +4,8 @@
 #include <wx/translation.h>
 
 #include "core/master_controller.h"
-#include "system/child_process.h"
-#include "system/system_info.h"
+#include "system/host/system_info.h"
+#include "system/process/child_process.h"
 
 MyApp::MyApp() = default;
 

@@ -11,16 +11,15 @@
 #include <wx/platinfo.h>
 
 #include "build_settings.h"
+#include "core/browser_packages.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
-#include "install/root_program.h"
+#include "core/privilege_hint.h"
 
 namespace {
 
 constexpr char kCspEndpointPath[] = "/products/csp/downloads/v1/getlink";
 constexpr char kTestPagePath[] = "/master/hello";
-constexpr char kYandexMinimumVersion[] = "22.9.1";
-constexpr char kFalkettMinimumVersion[] = "103.0.5060.134";
 
 // Percent-encodes everything but the unreserved characters, so that a
 // value can never add or change a field of the form.
@@ -86,29 +85,7 @@ wxString MasterModel::ComposeDownloadFailure(const wxString& error) {
   return message + _("Download failed. Please check your credentials and Internet connection.");
 }
 
-wxString MasterModel::ComposePrivilegeHint(const wxString& details) {
-  // pkexec's answers: 126 for a dismissed prompt, 127 for a refusal or for
-  // a desktop without an authentication agent.
-  if (details.Contains("Error executing command as another user: Request dismissed"))
-    return _("The administrator password prompt was closed, so nothing was installed. "
-             "Start the installation again and enter the password when asked.");
-  if (details.Contains("Error executing command as another user: Not authorized"))
-    return _("Your account is not allowed to install software as administrator. "
-             "Ask your system administrator for that right, or to run the installation for you.");
-  if (details.Contains("Error creating textual authentication agent") ||
-      details.Contains("No authentication agent found"))
-    return _("No authentication agent is running on this desktop, so the administrator password "
-             "could not be asked for. Start the wizard from the menu of a graphical desktop session "
-             "and try again.");
-  // Root's own program found its copy other than what was checked here.
-  if (details.Contains(root_program::kArchiveChanged))
-    return _("The archive changed after its integrity check, so nothing was installed from it: another "
-             "program may have replaced it. Start the installation again to download it anew.");
-  if (details.Contains(root_program::kPackageChanged))
-    return _("The browser package changed after it was downloaded, so it was not installed: another "
-             "program may have replaced it. Start the installation again to download it anew.");
-  return wxString();
-}
+wxString MasterModel::ComposePrivilegeHint(const wxString& details) { return PrivilegeHint(details); }
 
 void MasterModel::OnDownloadFailed(const wxString& error) {
   controller_->OnDownloadFailed(ComposeDownloadFailure(error));
@@ -151,24 +128,7 @@ void MasterModel::OnInstallationFinished(InstallStatus status, const wxString& d
 
 wxString MasterModel::GetBrowserPackageUrl(BrowserOption choice, int osId, const std::string& extension,
                                            const std::string& archName) {
-  const bool yandex = choice == BrowserOption::Yandex;
-  if (osId & wxOS_UNIX_LINUX) {
-    const bool deb = extension == "deb";
-    if (yandex)
-      return HttpsAddress(QV_HOST_SITE, deb ? "/get/yandex-browser-corp/linux/amd64/deb"
-                                     : "/get/yandex-browser-corp/linux/amd64/rpm");
-    return HttpsAddress(QV_HOST_UPDATE, deb ? "/get/falkett/linux/amd64/deb" : "/get/falkett/linux/amd64/rpm");
-  }
-  if (!(osId & wxOS_MAC)) {
-    if (!(osId & wxOS_WINDOWS)) return wxString();
-    return yandex ? HttpsAddress(QV_HOST_YANDEX, "/downloadable_soft/browser/150971/YandexFull.exe")
-                  : HttpsAddress(QV_HOST_UPDATE, "/get/falkett/windows/amd64");
-  }
-  const bool arm = archName == "arm64";
-  if (yandex)
-    return HttpsAddress(QV_HOST_SITE, arm ? "/get/yandex-browser-corp/macos/arm64"
-                                   : "/get/yandex-browser-corp/macos/x86_64");
-  return HttpsAddress(QV_HOST_UPDATE, arm ? "/get/falkett/macos/arm64" : "/get/falkett/macos/amd64");
+  return BrowserPackageUrl(choice, osId, extension, archName);
 }
 
 void MasterModel::DownloadBrowser(BrowserOption choice) {

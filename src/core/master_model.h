@@ -8,9 +8,9 @@
 #include "core/transfer_figures.h"
 #include "download/downloader.h"
 #include "install/installer_linux.h"
-#include "system/browser_launcher.h"
-#include "system/file_stamp.h"
-#include "system/system_info.h"
+#include "system/desktop/browser_launcher.h"
+#include "system/host/file_stamp.h"
+#include "system/host/system_info.h"
 #include "verify/integrity_verifier.h"
 
 class MasterController;

@@ -3,7 +3,7 @@
 #include <wx/filefn.h>
 #include <wx/tokenzr.h>
 
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 namespace {
 

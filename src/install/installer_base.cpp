@@ -9,8 +9,8 @@
 #include <wx/textfile.h>
 
 #include "core/master_model.h"
-#include "system/child_process.h"
-#include "system/diagnostics.h"
+#include "system/diagnostics/diagnostics.h"
+#include "system/process/child_process.h"
 
 namespace {
 constexpr char kReleaseFile[] = "/etc/opt/qvcsp/release";

@@ -5,7 +5,7 @@
 
 #include "core/master_enums.h"
 #include "install/archive_check.h"
-#include "system/owned_child.h"
+#include "system/process/owned_child.h"
 
 class ChildProcess;
 class MasterModel;

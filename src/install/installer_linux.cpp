@@ -14,10 +14,10 @@
 #include "core/master_model.h"
 #include "install/browser_version_probe.h"
 #include "install/root_program.h"
-#include "system/child_command.h"
-#include "system/child_process.h"
-#include "system/diagnostics.h"
-#include "system/system_info.h"
+#include "system/diagnostics/diagnostics.h"
+#include "system/host/system_info.h"
+#include "system/process/child_command.h"
+#include "system/process/child_process.h"
 
 namespace {
 constexpr char kBrowserScript[] = "install_browser_linux.sh";

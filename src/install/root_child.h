@@ -5,7 +5,7 @@
 // How the root program starts its children (the utility, tar, install.sh,
 // a package manager): by absolute path, in a directory of its choosing,
 // waiting for each. It links none of the wizard, whose child processes
-// live in src/system.
+// live in src/system/process.
 class RootChild {
  public:
   // Runs argv[0] with argv in `dir` and waits for it; its output goes where

@@ -15,7 +15,7 @@
 #include "build_settings.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
-#include "system/diagnostics.h"
+#include "system/diagnostics/diagnostics.h"
 #include "ui/accessible.h"
 #include "ui/progress_panel.h"
 #include "ui/qv_icons.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/master_enums.h"
-#include "system/desktop_notification.h"
-#include "system/launcher_entry.h"
+#include "system/desktop/desktop_notification.h"
+#include "system/desktop/launcher_entry.h"
 
 // Word of a run for users who are in other windows meanwhile: the
 // downloads' progress on the dock or task bar, and a notification of the

@@ -10,8 +10,8 @@
 
 #include "core/master_model.h"
 #include "core/outside_text.h"
-#include "system/child_command.h"
-#include "system/child_process.h"
+#include "system/process/child_command.h"
+#include "system/process/child_process.h"
 #include "verify/verification_words.h"
 
 IntegrityVerifier::IntegrityVerifier(MasterModel* model, const wxString& utilityName)

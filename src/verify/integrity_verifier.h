@@ -8,7 +8,7 @@
 #include <wx/timer.h>
 
 #include "core/master_enums.h"
-#include "system/owned_child.h"
+#include "system/process/owned_child.h"
 
 class MasterModel;
 

@@ -10,9 +10,9 @@
 #include <wx/utils.h>
 
 #include "harness/wait.h"
-#include "system/bounded_run.h"
-#include "system/child_process.h"
-#include "system/owned_child.h"
+#include "system/process/bounded_run.h"
+#include "system/process/child_process.h"
+#include "system/process/owned_child.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;

@@ -5,61 +5,23 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <wx/platinfo.h>
 #include <wx/tokenzr.h>
 
 #include "build_settings.h"
+#include "core/browser_package_cases.h"
 #include "core/master_model.h"
 #include "harness/case_name.h"
 
 namespace {
 
-struct PackageCase {
-  const char* name;
-  BrowserOption browser;
-  int osId;
-  const char* extension;
-  const char* arch;
-  const char* url;  // empty: platform not supported
-};
-
-constexpr BrowserOption Y = BrowserOption::Yandex;
-constexpr BrowserOption F = BrowserOption::Falkett;
-
-const PackageCase kPackages[] = {
-    {"LinuxDebYandex", Y, wxOS_UNIX_LINUX, "deb", "x86_64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/deb"},
-    {"LinuxDebYandexOnArm", Y, wxOS_UNIX_LINUX, "deb", "aarch64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/deb"},
-    {"LinuxRpmYandex", Y, wxOS_UNIX_LINUX, "rpm", "x86_64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/rpm"},
-    {"LinuxNoExtensionYandex", Y, wxOS_UNIX_LINUX, "", "x86_64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/linux/amd64/rpm"},
-    {"LinuxDebFalkett", F, wxOS_UNIX_LINUX, "deb", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/linux/amd64/deb"},
-    {"LinuxRpmFalkett", F, wxOS_UNIX_LINUX, "rpm", "aarch64", "https://" QV_HOST_UPDATE "/get/falkett/linux/amd64/rpm"},
-    {"WindowsYandex", Y, wxOS_WINDOWS_NT, "", "x86_64",
-     "https://" QV_HOST_YANDEX "/downloadable_soft/browser/150971/YandexFull.exe"},
-    {"WindowsFalkett", F, wxOS_WINDOWS_NT, "", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/windows/amd64"},
-    {"MacArmYandex", Y, wxOS_MAC_OSX_DARWIN, "", "arm64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/arm64"},
-    {"MacIntelYandex", Y, wxOS_MAC_OSX_DARWIN, "", "x86_64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/x86_64"},
-    {"MacAarch64NameYandex", Y, wxOS_MAC_OSX_DARWIN, "", "aarch64",
-     "https://" QV_HOST_SITE "/get/yandex-browser-corp/macos/x86_64"},
-    {"MacArmFalkett", F, wxOS_MAC_OSX_DARWIN, "", "arm64", "https://" QV_HOST_UPDATE "/get/falkett/macos/arm64"},
-    {"MacIntelFalkett", F, wxOS_MAC_OSX_DARWIN, "", "x86_64", "https://" QV_HOST_UPDATE "/get/falkett/macos/amd64"},
-    {"UnknownPlatform", Y, wxOS_UNKNOWN, "deb", "x86_64", ""},
-    {"FreeBsd", F, wxOS_UNIX_FREEBSD, "", "amd64", ""},
-};
-
-class BrowserPackageTest : public ::testing::TestWithParam<PackageCase> {};
+class BrowserPackageTest : public ::testing::TestWithParam<BrowserPackageCase> {};
 
 TEST_P(BrowserPackageTest, AddressForPlatform) {
-  const PackageCase& c = GetParam();
+  const BrowserPackageCase& c = GetParam();
   EXPECT_EQ(MasterModel::GetBrowserPackageUrl(c.browser, c.osId, c.extension, c.arch), c.url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, BrowserPackageTest, ::testing::ValuesIn(kPackages),
+INSTANTIATE_TEST_SUITE_P(Platforms, BrowserPackageTest, ::testing::ValuesIn(kBrowserPackages),
                          CaseName());
 
 struct VersionCase {

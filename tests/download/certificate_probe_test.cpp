@@ -18,7 +18,7 @@
 #include "download/certificate_probe.h"
 #include "harness/case_name.h"
 #include "harness/wait.h"
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 using namespace qvtest;
 

@@ -21,8 +21,8 @@
 #include "harness/sandbox_files.h"
 #include "harness/session_bus.h"
 #include "harness/wait.h"
-#include "system/bounded_run.h"
-#include "system/detached_launch.h"
+#include "system/process/bounded_run.h"
+#include "system/process/detached_launch.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;
@@ -481,7 +481,8 @@ TEST_F(GatewayTest, IsAnInterceptionWithTheFingerprintOfItsCertificateAndOnceTru
   EXPECT_EQ(refused.find("mitmproxy"), std::string::npos) << "the issuer it claims is not shown: " << refused;
   EXPECT_EQ(refused.find("sudo"), std::string::npos) << "no command to trust it: " << refused;
   EXPECT_TRUE(RecordsSince(before).empty()) << "nothing passed the gateway";
-  EXPECT_GT(LinesNamingTheSite(), 0u) << "the gateway's own log shows the attempt";
+  // The gateway writes its log as it goes, after the refused handshake.
+  EXPECT_TRUE(WaitFor("the gateway's own log to show the attempt", [] { return LinesNamingTheSite() > 0; }, 10s));
 
   // The administrator adds the gateway's CA; the next try trusts it.
   const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
@@ -490,7 +491,8 @@ TEST_F(GatewayTest, IsAnInterceptionWithTheFingerprintOfItsCertificateAndOnceTru
   before = ServiceRecords().size();
   EXPECT_EQ(RunDownload(), "DownloadSucceeded");
   EXPECT_EQ(RecordsSince(before).size(), 2u) << "the link request and the archive";
-  EXPECT_GE(LinesNamingTheSite(), linesBefore + 2) << "both through the gateway, by its own log";
+  EXPECT_TRUE(WaitFor("both requests in the gateway's own log",
+                      [linesBefore] { return LinesNamingTheSite() >= linesBefore + 2; }, 10s));
 }
 
 }  // namespace

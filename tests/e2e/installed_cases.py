@@ -347,6 +347,8 @@ def filler(texts):
                 values[prefix + key] = value
             elif isinstance(value, dict):
                 flatten(value, prefix + key + ".")
+            elif isinstance(value, list) and value:
+                values[prefix + key + ".last"] = value[-1]
 
     def named(match):
         if match.group(1) not in values:

@@ -9,8 +9,8 @@
 
 #include "harness/sandbox_files.h"
 #include "install/root_program.h"
-#include "system/bounded_run.h"
-#include "system/system_info.h"
+#include "system/host/system_info.h"
+#include "system/process/bounded_run.h"
 
 namespace qvtest {
 

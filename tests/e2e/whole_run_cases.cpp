@@ -56,6 +56,7 @@ class Placeholders {
     for (const auto& [key, value] : object.items()) {
       if (value.is_string()) values_[prefix + key] = value.get<std::string>();
       if (value.is_object()) Flatten(value, prefix + key + ".");
+      if (value.is_array() && !value.empty()) values_[prefix + key + ".last"] = value.back().get<std::string>();
     }
   }
 

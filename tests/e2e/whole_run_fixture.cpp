@@ -6,7 +6,7 @@
 #include "e2e/test_machine.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 
 namespace qvtest {
 

@@ -26,7 +26,7 @@
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/root_program.h"
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 
 using namespace qvtest;
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 namespace qvtest {
 

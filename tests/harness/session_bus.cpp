@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness/sandbox_files.h"
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 namespace qvtest {
 

@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 
 #include "harness/wait.h"
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 // Last: Xlib's macros (None, Status) would rename what the others declare.
 #include <gdk/gdkx.h>

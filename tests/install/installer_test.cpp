@@ -18,8 +18,8 @@
 #include "harness/wait.h"
 #include "install/installer_linux.h"
 #include "install/root_program.h"
-#include "system/bounded_run.h"
-#include "system/child_process.h"
+#include "system/process/bounded_run.h"
+#include "system/process/child_process.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;

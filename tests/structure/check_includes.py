@@ -2,9 +2,9 @@
 """Checks the include lines of src/ against the libraries' rules, which the
 build writes from the libraries' declarations (cmake/QvLibrary.cmake):
 
-- each folder of src/ is one library; a file includes its own library's
-  headers, those of the libraries it uses, the headers every library
-  shares, and the build's generated headers;
+- each folder of src/, with its sub-folders, is one library; a file
+  includes its own library's headers, those of the libraries it uses, the
+  headers every library shares, and the build's generated headers;
 - a library that calls back into the core includes the core header it
   calls back through, in its .cpp files only: headers name that class by
   forward declaration.

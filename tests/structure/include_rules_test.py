@@ -20,11 +20,11 @@ SRC = pathlib.Path(sys.argv.pop(1))
 
 # (file of src/, line added to it, what the report says; None: allowed)
 CASES = [
-    ("system/system_info.cpp", '#include "ui/master_view_wx.h"', "system may not depend on ui"),
+    ("system/host/system_info.cpp", '#include "ui/master_view_wx.h"', "system may not depend on ui"),
     ("ui/progress_panel.cpp", '#include "download/downloader.h"', "ui may not depend on download"),
     ("download/downloader.cpp", '#include "install/installer_base.h"', "download may not depend on install"),
     ("install/installer_base.cpp", '#include "download/downloader.h"', "install may not depend on download"),
-    ("system/child_process.cpp", '#include "install/installer_base.h"', "system may not depend on install"),
+    ("system/process/child_process.cpp", '#include "install/installer_base.h"', "system may not depend on install"),
     ("verify/integrity_verifier.cpp", '#include "core/master_controller.h"', "verify may not depend on core"),
     ("ui/master_view_wx.cpp", '#include "core/master_model.h"', "ui may not depend on core"),
     ("install/installer_base.h", '#include "core/master_model.h"', "forward declaration only"),
@@ -33,14 +33,14 @@ CASES = [
     ("core/master_model.cpp", '#include "tests/harness/wait.h"', "names no library of src/"),
     ("download/downloader.cpp", '#include "request_relay.h"', "names no library of src/"),
     # The other form names a library as well.
-    ("system/system_info.cpp", '#include <ui/master_view_wx.h>', "system may not depend on ui"),
+    ("system/host/system_info.cpp", '#include <ui/master_view_wx.h>', "system may not depend on ui"),
     ("install/installer_base.h", '#include <core/master_model.h>', "forward declaration only"),
     # What the rules allow.
-    ("verify/integrity_verifier.cpp", '#include "system/detached_launch.h"', None),
+    ("verify/integrity_verifier.cpp", '#include "system/process/detached_launch.h"', None),
     ("install/installer_linux.cpp", '#include "core/master_enums.h"', None),
     ("core/master_model.cpp", '#include "ui/master_view_wx.h"', None),
     ("ui/progress_panel.h", '#include "core/master_enums.h"', None),
-    ("ui/master_view_wx.cpp", '#include "system/diagnostics.h"', None),
+    ("ui/master_view_wx.cpp", '#include "system/diagnostics/diagnostics.h"', None),
     ("download/downloader.cpp", '#include <wx/string.h>', None),
 ]
 

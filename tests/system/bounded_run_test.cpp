@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 #include "harness/case_name.h"
 
 namespace {

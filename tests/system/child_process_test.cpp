@@ -6,9 +6,9 @@
 
 #include "harness/case_name.h"
 #include "harness/wait.h"
-#include "system/bounded_run.h"
-#include "system/child_process.h"
-#include "system/owned_child.h"
+#include "system/process/bounded_run.h"
+#include "system/process/child_process.h"
+#include "system/process/owned_child.h"
 
 using namespace qvtest;
 

@@ -6,7 +6,7 @@
 #include <wx/platinfo.h>
 
 #include "harness/sandbox_files.h"
-#include "system/system_info.h"
+#include "system/host/system_info.h"
 #include "harness/case_name.h"
 
 using namespace qvtest;

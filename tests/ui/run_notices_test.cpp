@@ -21,8 +21,8 @@
 #include "harness/session_bus.h"
 #include "harness/user_input.h"
 #include "harness/wait.h"
-#include "system/child_process.h"
-#include "system/detached_launch.h"
+#include "system/process/child_process.h"
+#include "system/process/detached_launch.h"
 #include "ui/master_view_wx.h"
 
 // Last: Xlib's macros (None, Bool) clash with names of the test framework.

@@ -18,8 +18,8 @@
 
 #include "harness/user_input.h"
 #include "harness/wait.h"
-#include "system/child_process.h"
-#include "system/owned_child.h"
+#include "system/process/child_process.h"
+#include "system/process/owned_child.h"
 #include "ui/qvwidgets.h"
 #include "ui/stage_state_view.h"
 

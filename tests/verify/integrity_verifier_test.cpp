@@ -10,7 +10,7 @@
 #include "core/worker_fixture.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 #include "verify/integrity_verifier.h"
 #include "harness/case_name.h"
 

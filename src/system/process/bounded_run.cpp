@@ -1,4 +1,4 @@
-#include "system/bounded_run.h"
+#include "system/process/bounded_run.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "system/glib_spawn.h"
+#include "system/process/glib_spawn.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system/child_command.h"
+#include "system/process/child_command.h"
 
 namespace {
 

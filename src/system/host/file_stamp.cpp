@@ -1,4 +1,4 @@
-#include "system/file_stamp.h"
+#include "system/host/file_stamp.h"
 
 #include <sys/stat.h>
 

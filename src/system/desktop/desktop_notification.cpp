@@ -1,11 +1,11 @@
-#include "system/desktop_notification.h"
+#include "system/desktop/desktop_notification.h"
 
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "build_settings.h"
-#include "system/session_bus.h"
+#include "system/desktop/session_bus.h"
 
 namespace {
 

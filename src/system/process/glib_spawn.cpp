@@ -1,9 +1,9 @@
-#include "system/glib_spawn.h"
+#include "system/process/glib_spawn.h"
 
 #include <string>
 #include <vector>
 
-#include "system/child_command.h"
+#include "system/process/child_command.h"
 
 GPid SpawnThroughGlib(const ChildCommand& command, GSpawnFlags flags, GSpawnChildSetupFunc setup, gpointer data,
                       int* output) {

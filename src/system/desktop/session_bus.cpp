@@ -1,4 +1,4 @@
-#include "system/session_bus.h"
+#include "system/desktop/session_bus.h"
 
 #include <stdlib.h>
 

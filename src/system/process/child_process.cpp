@@ -1,4 +1,4 @@
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 
 #include <utility>
 #include <vector>
@@ -6,8 +6,8 @@
 #include <wx/stream.h>
 #include <wx/utils.h>
 
-#include "system/child_command.h"
-#include "system/diagnostics.h"
+#include "system/diagnostics/diagnostics.h"
+#include "system/process/child_command.h"
 
 namespace {
 

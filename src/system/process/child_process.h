@@ -7,8 +7,8 @@
 #include <wx/timer.h>
 
 #include "core/liveness.h"
-#include "system/child_command.h"
-#include "system/child_result.h"
+#include "system/process/child_command.h"
+#include "system/process/child_result.h"
 
 // An asynchronous child whose standard output and error are captured. The
 // pipes are drained while the child runs, so that a child writing more than

@@ -1,12 +1,12 @@
-#include "system/browser_launcher.h"
+#include "system/desktop/browser_launcher.h"
 
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
 #include "core/master_model.h"
-#include "system/child_command.h"
-#include "system/detached_launch.h"
-#include "system/host_platform.h"
+#include "system/host/host_platform.h"
+#include "system/process/child_command.h"
+#include "system/process/detached_launch.h"
 
 BrowserLauncher::BrowserLauncher(MasterModel* model)
     : BrowserLauncher(model, HostPlatform::Get().GetOperatingSystemId()) {}

@@ -1,9 +1,9 @@
-#include "system/detached_launch.h"
+#include "system/process/detached_launch.h"
 
 #include <unistd.h>
 
-#include "system/child_command.h"
-#include "system/glib_spawn.h"
+#include "system/process/child_command.h"
+#include "system/process/glib_spawn.h"
 
 bool LaunchDetached(const ChildCommand& command) {
   // GLib's intermediate process leaves the child to init.

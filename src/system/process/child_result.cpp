@@ -1,4 +1,4 @@
-#include "system/child_result.h"
+#include "system/process/child_result.h"
 
 #include <wx/convauto.h>
 

@@ -1,4 +1,4 @@
-#include "system/diagnostics.h"
+#include "system/diagnostics/diagnostics.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "system/launcher_entry.h"
+#include "system/desktop/launcher_entry.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "build_settings.h"
-#include "system/session_bus.h"
+#include "system/desktop/session_bus.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <chrono>
 #include <cstddef>
 
-#include "system/child_command.h"
-#include "system/child_result.h"
+#include "system/process/child_command.h"
+#include "system/process/child_result.h"
 
 // Where a bounded run sends the child's standard error.
 enum class ChildErrors { Discard, WithOutput };

@@ -1,4 +1,4 @@
-#include "system/system_info.h"
+#include "system/host/system_info.h"
 
 #include <wx/convauto.h>
 #include <wx/filefn.h>
@@ -6,7 +6,7 @@
 #include <wx/stdpaths.h>
 #include <wx/textfile.h>
 
-#include "system/host_platform.h"
+#include "system/host/host_platform.h"
 
 namespace {
 

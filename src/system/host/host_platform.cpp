@@ -1,4 +1,4 @@
-#include "system/host_platform.h"
+#include "system/host/host_platform.h"
 
 #include <sys/utsname.h>
 

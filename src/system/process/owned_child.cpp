@@ -1,6 +1,6 @@
-#include "system/owned_child.h"
+#include "system/process/owned_child.h"
 
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 
 ChildProcess& OwnedChild::Renew() {
   LetGo();
