@@ -13,9 +13,9 @@
 #include <wx/utils.h>
 
 #include "common/fail_on_assert.h"
-#include "system/child_command.h"
-#include "system/child_process.h"
-#include "system/owned_child.h"
+#include "system/process/child_command.h"
+#include "system/process/child_process.h"
+#include "system/process/owned_child.h"
 
 namespace {
 
