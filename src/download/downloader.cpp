@@ -5,6 +5,7 @@
 #include "download/curl_options.h"
 #include "download/failure_text.h"
 #include "download/service_protocol.h"
+#include "download/transfer_end.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
     return RequestFile();
   }
   if (state == wxWebRequest::State_Completed) return Completed(event.GetResponse());
-  if (BrokeOff(event)) return ResumeLater(FailureText(event));
+  const TransferEnd end = TransferEnd::Of(event);
+  const bool bytesArrived = course_.Resumes() > 0 || target_.Part().Stored() > 0;
+  if (end.BrokeOff(course_, bytesArrived)) return ResumeLater(FailureText(event, end));
   Unfinished(event);
 }
 
@@ -179,8 +182,9 @@ void Downloader::Unfinished(const wxWebRequestEvent& event) {
 }
 
 void Downloader::FailExplained(const wxWebRequestEvent& event) {
-  const wxString failure = FailureText(event);
-  if (!curl_info::ChainUnverified(event.GetRequest()) || course_.Stopped()) return Fail(failure);
+  const TransferEnd end = TransferEnd::Of(event);
+  const wxString failure = FailureText(event, end);
+  if (!end.chainUnverified || course_.Stopped()) return Fail(failure);
   // The chain did not verify: whoever presented it stands between the
   // program and the server, and the certificate's fingerprint is what can be
   // checked.
@@ -195,18 +199,9 @@ void Downloader::FailExplained(const wxWebRequestEvent& event) {
              });
 }
 
-wxString Downloader::FailureText(const wxWebRequestEvent& event) const {
-  if (course_.Stopped()) return course_.StopReason();
-  const wxString refusal = current_.ProxyRefusal(event.GetRequest());
-  if (!refusal.empty()) return refusal;
-  // A file that broke off after its headers: how much of the length they
-  // declared arrived (where they declared none, the transport's text says
-  // what happened).
-  const PartialFile& part = target_.Part();
-  if (event.GetId() == kFileRequestId && course_.Writing() && part.Stored() < part.Total())
-    return failure_text::Incomplete(part.Stored(), part.Total());
-  return failure_text::Transport(event.GetErrorDescription(), event.GetState() == wxWebRequest::State_Unauthorized,
-                                 ResponseHead::Of(event.GetResponse()));
+wxString Downloader::FailureText(const wxWebRequestEvent& event, const TransferEnd& end) const {
+  const bool file = event.GetId() == kFileRequestId;
+  return end.Failure(course_, current_.ProxyRefusal(event.GetRequest()), file ? &target_.Part() : nullptr);
 }
 
 void Downloader::Fail(const wxString& error) {
@@ -215,20 +210,6 @@ void Downloader::Fail(const wxString& error) {
   current_.Drop();
   target_.Part().Discard();
   model_->OnDownloadFailed(error);
-}
-
-bool Downloader::BrokeOff(const wxWebRequestEvent& event) const {
-  const wxWebRequest::State state = event.GetState();
-  const bool transport = state == wxWebRequest::State_Failed && !course_.Stopped();
-  const bool stall = state == wxWebRequest::State_Cancelled && course_.StoppedByStall();
-  // A refusal of the proxy's is no break, nor is an error status.
-  const bool answered = course_.Judged() && event.GetResponse().IsOk() && event.GetResponse().GetStatus() != 0;
-  const long connectCode = curl_info::ConnectCode(event.GetRequest());
-  const bool refusedByProxy = connectCode != 0 && connectCode / 100 != 2;
-  const bool bytesArrived = course_.Resumes() > 0 || target_.Part().Stored() > 0;
-  // Nor is a certificate that does not verify.
-  const bool untrusted = curl_info::ChainUnverified(event.GetRequest());
-  return (transport || stall) && (!answered || course_.Writing()) && !refusedByProxy && !untrusted && bytesArrived;
 }
 
 void Downloader::ResumeLater(const wxString& reason) {

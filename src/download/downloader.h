@@ -15,6 +15,7 @@
 #include "download/transfer_meter.h"
 
 class MasterModel;
+struct TransferEnd;
 
 // Asks the download service for the distribution's link and downloads files
 // into a directory of the run's own inside the downloads directory,
@@ -87,15 +88,11 @@ class Downloader : public wxEvtHandler {
   // not verify, with the presented certificate's fingerprint, once a second
   // handshake has told it.
   void FailExplained(const wxWebRequestEvent& event);
-  // Why the current request failed: the downloader's own cause, a refusal
-  // of the proxy's, or the transport's.
-  wxString FailureText(const wxWebRequestEvent& event) const;
+  // Why the current request failed, as it ended.
+  wxString FailureText(const wxWebRequestEvent& event, const TransferEnd& end) const;
   // Releases the current request and the stored part of a file, and
   // reports the failure.
   void Fail(const wxString& error);
-  // Whether the current file request broke off in a way that asking again
-  // may mend: in the transport, after bytes of the file arrived.
-  bool BrokeOff(const wxWebRequestEvent& event) const;
   void ResumeLater(const wxString& reason);
 
   MasterModel* model_;
