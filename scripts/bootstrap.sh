@@ -35,10 +35,11 @@ RUN_PACKAGES=(
 )
 # What the tests need besides: the test frameworks, the fuzzing compiler, the
 # checkers of scripts, packages and files, the servers of an office's
-# network, desktops (a window manager, a Wayland compositor) and debootstrap
-# for the Debian roots.
+# network, desktops (a window manager, a Wayland compositor), debootstrap
+# for the Debian roots, and git, of which the structure checks ask the
+# tracked files (a minimal system has none).
 TEST_PACKAGES=(
-  clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev
+  clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev git
   xclip x11-apps x11-utils python3-dbusmock nginx-light bc shellcheck bats tinyproxy-bin
   desktop-file-utils appstream lintian rpm rpmlint debootstrap libxml2-utils
   locales weston wl-clipboard icewm
