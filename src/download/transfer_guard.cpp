@@ -11,12 +11,14 @@ constexpr long kSpaceReserve = 16 * 1024 * 1024;
 
 }  // namespace
 
-TransferGuard::TransferGuard(std::function<void()> onLook) : onLook_(std::move(onLook)) {}
+TransferGuard::TransferGuard(std::function<void()> onLook) {
+  timer_.Bind(wxEVT_TIMER, [look = std::move(onLook)](wxTimerEvent&) { look(); });
+}
 
 void TransferGuard::Watch() {
   lastReceived_ = 0;
   lastArrival_ = std::chrono::steady_clock::now();
-  Start(kLookMs);
+  timer_.Start(kLookMs);
 }
 
 bool TransferGuard::Stalled(wxFileOffset received) {

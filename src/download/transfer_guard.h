@@ -9,7 +9,7 @@
 
 // Looks at a running transfer every few hundredths of a second: whether it
 // has stalled, and whether the disk holds what is still to come.
-class TransferGuard : private wxTimer {
+class TransferGuard {
  public:
   explicit TransferGuard(std::function<void()> onLook);
 
@@ -19,7 +19,7 @@ class TransferGuard : private wxTimer {
   std::chrono::milliseconds StallLimit() const { return stallLimit_; }
   // Starts looking at a new transfer.
   void Watch();
-  void Stop() { wxTimer::Stop(); }
+  void Stop() { timer_.Stop(); }
   // Whether nothing arrived for the stall limit; `received` is the
   // transfer's count so far.
   bool Stalled(wxFileOffset received);
@@ -27,9 +27,7 @@ class TransferGuard : private wxTimer {
   static bool HasRoomFor(const wxString& dir, wxLongLong bytes);
 
  private:
-  void Notify() override { onLook_(); }
-
-  std::function<void()> onLook_;
+  wxTimer timer_;
   std::chrono::milliseconds stallLimit_{std::chrono::minutes(1)};
   wxFileOffset lastReceived_ = 0;
   std::chrono::steady_clock::time_point lastArrival_;

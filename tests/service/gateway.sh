@@ -14,8 +14,9 @@ dir=${1:?usage: gateway.sh DIR}
 mkdir -p "$dir/mitm"
 grep -q ' proxy.office.test$' /etc/hosts || echo "127.0.0.1 proxy.office.test" >>/etc/hosts
 # The servers behind it are the sandbox's, whose test CA mitmproxy's own
-# store does not hold.
-HOME=$dir setsid mitmdump --listen-host 127.0.0.1 -p 8081 --set confdir="$dir/mitm" --ssl-insecure \
+# store does not hold. Its log is read while it runs: Python writes it a
+# line at a time only when told to.
+HOME=$dir PYTHONUNBUFFERED=1 setsid mitmdump --listen-host 127.0.0.1 -p 8081 --set confdir="$dir/mitm" --ssl-insecure \
   >"$dir/mitm.log" 2>&1 </dev/null &
 listens() { [ -s "$dir/mitm/mitmproxy-ca-cert.pem" ] && { exec 3<>/dev/tcp/127.0.0.1/8081; } 2>/dev/null && exec 3<&-; }
 qv_wait_for 60 "mitmproxy to listen" listens
