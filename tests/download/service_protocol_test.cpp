@@ -20,8 +20,8 @@ struct AnswerCase {
 
 const AnswerCase kAnswers[] = {
     {"Offer", 204, "No Content",
-     {{"Version", "5.0.13000"}, {"Signature", "-sha256 a.tgz ab12"}, {"Download-Link", "https://d/a.tgz"}}, true,
-     "5.0.13000", "-sha256 a.tgz ab12", "https://d/a.tgz", ""},
+     {{"Version", "5.1.2"}, {"Signature", "-sha256 a.tgz ab12"}, {"Download-Link", "https://d/a.tgz"}}, true,
+     "5.1.2", "-sha256 a.tgz ab12", "https://d/a.tgz", ""},
     // The version and the command count without a link; the run fails.
     {"NoLink", 204, "No Content", {{"Version", "5.0"}, {"Signature", "-sha256 a.tgz ab12"}}, true, "5.0",
      "-sha256 a.tgz ab12", "", "The download service sent no download address."},
