@@ -60,12 +60,13 @@ curl_seconds() {
   echo "$end - $start" | bc
 }
 
-# The 512 MiB file, in turn with the wizard and with curl; medians of 3.
+# The 512 MiB file, in turn with the wizard and with curl; medians of 5,
+# as one run of either may be a fifth slower on a busy machine.
 wizard_rates=()
 curl_rates=()
 large_peaks=()
 size=$((512 << 20))
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   figures=$(measure_download "$work/site/files/large.bin" "$url/large.bin" "$work/downloads")
   read -r seconds peak <<<"$figures"
   wizard_rates+=("$(echo "$size / $seconds" | bc)")
@@ -155,7 +156,7 @@ read -r run_peak same_peak <<<"$QV_WHOLE_RUN_MEMORY"
 
 row figure wizard reference ratio
 row --- --- --- ---
-row "512 MiB download, median of 3 (MiB/s), against \`curl -fsS -o\`" "$(mib "$wizard_rate")" \
+row "512 MiB download, median of 5 (MiB/s), against \`curl -fsS -o\`" "$(mib "$wizard_rate")" \
   "$(mib "$curl_rate")" "$(ratio "$wizard_rate" "$curl_rate")"
 row "512 MiB download cut three times, median of 3 (s), against a loop of \`curl -fsS -C -\`" \
   "$(secs "$resumed_time")" "$(secs "$curl_resumed_time")" "$(ratio "$resumed_time" "$curl_resumed_time")"

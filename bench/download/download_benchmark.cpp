@@ -17,6 +17,7 @@
 
 #include "common/fail_on_assert.h"
 #include "core/master_model.h"
+#include "download/desktop_proxy.h"
 #include "download/downloader.h"
 
 namespace {
@@ -55,9 +56,13 @@ class DownloadApp : public wxApp {
     downloader_ = std::make_unique<Downloader>(model_.get());
     downloader_->SetBasePath(argv[2]);
     if (argc == 4) downloader_->SetFirstResumePause(std::chrono::milliseconds(pause));
-    // Started from inside the running loop, as the wizard starts it from a
-    // button's handler.
-    CallAfter([this] {
+    // In the wizard the service's link request comes first, and its lookup
+    // of the desktop's proxy loads the resolver's modules once a process
+    // (libproxy with its script runner, some 45 ms). One lookup before the
+    // clock starts, so that the figure is the file download's, which asks
+    // the resolver again. The answer comes inside the running loop, as the
+    // wizard's start comes from a button's handler.
+    proxy_.Ask(argv[1], [this](std::optional<ProxyRoute>, const wxString&) {
       start_ = std::chrono::steady_clock::now();
       downloader_->DownloadFile(argv[1]);
     });
@@ -85,6 +90,7 @@ class DownloadApp : public wxApp {
  private:
   std::unique_ptr<ReportingModel> model_;
   std::unique_ptr<Downloader> downloader_;
+  DesktopProxy proxy_;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -46,4 +46,13 @@ bool AnswerProxyAuthentication(CURL* curl, const ProxyRoute& route, bool negotia
          SetCurlOption(curl, CURLOPT_PROXYPASSWORD, route.password.c_str());
 }
 
+void AskForFileAsSent(CURL* curl) {
+  // Never decoded: its length can then be checked against the declared
+  // one, and what is written is what arrived.
+  SetCurlOption(curl, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
+  // libcurl's default of 16 KiB a read makes large downloads markedly
+  // slower than the curl tool.
+  SetCurlOption(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+}
+
 void ReadTrustStoreAnew(CURL* curl) { SetCurlOption(curl, kCaCacheTimeout, 0L); }

@@ -3,9 +3,9 @@
 
 #include "download/proxy_route.h"
 
-// The libcurl options that every transfer of the downloader's sets alike,
-// whether on the handle behind a web request or on one of the
-// certificate probe's own. Each is false when libcurl did not take it.
+// The libcurl options of the downloader's transfers, whether on the handle
+// behind a web request or on one of the certificate probe's own. Each is
+// false when libcurl did not take it.
 
 template <class Value>
 bool SetCurlOption(CURL* curl, CURLoption option, Value value) {
@@ -20,6 +20,8 @@ void GuardCurlSuites(CURL* curl);
 // Answers whatever authentication the proxy asks for (Negotiate only where
 // `negotiate`); names no proxy.
 bool AnswerProxyAuthentication(CURL* curl, const ProxyRoute& route, bool negotiate = true);
+// Asks for a file's bytes as the server holds them, in large reads.
+void AskForFileAsSent(CURL* curl);
 // Reads the system's trust store for each connection, so that a CA that
 // an administrator adds while the wizard runs counts at the next try.
 void ReadTrustStoreAnew(CURL* curl);

@@ -18,20 +18,21 @@ CurrentRequest::~CurrentRequest() {
   relay_->Release(running);
 }
 
-CurrentRequest::Made CurrentRequest::Make(const wxString& url, int id, wxString* failure) {
+bool CurrentRequest::Make(const wxString& url, int id, wxString* failure) {
   route_ = ProxyRoute();
   probeRoute_ = ProxyRoute();
   if (!IsHttps(url)) {
     *failure = failure_text::NotHttps(url);
-    return Made::Refused;
+    return false;
   }
   requestLiveness_.End();
   request_ = wxWebSession::GetDefault().CreateRequest(relay_, url, id);
-  if (!request_.IsOk()) return Made::SessionFailed;
+  if (!request_.IsOk()) return false;
   ReadTrustStoreAnew(Handle());
-  if (RestrictToHttps(Handle())) return Made::Yes;
+  GuardCurlSuites(Handle());
+  if (RestrictToHttps(Handle())) return true;
   *failure = failure_text::NotLimitedToHttps();
-  return Made::Refused;
+  return false;
 }
 
 void CurrentRequest::Launch(const wxString& url, std::function<void(const wxString&)> failed,

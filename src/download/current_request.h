@@ -13,21 +13,20 @@
 class RequestRelay;
 
 // The downloader's one request at a time, from its making to its end: made
-// on the default session with HTTPS alone and the trust store read anew,
-// started through the proxy that the environment or, where it names none,
-// the desktop's settings name, and reporting through a relay that outlives
-// the owner.
+// on the default session with HTTPS alone, the trust store read anew and
+// the TLS suites that the host's policy asks for; started through the proxy
+// that the environment or, where it names none, the desktop's settings
+// name; and reporting through a relay that outlives the owner.
 class CurrentRequest {
  public:
-  enum class Made { Yes, Refused, SessionFailed };
-
   explicit CurrentRequest(wxEvtHandler* owner);
   ~CurrentRequest();
   CurrentRequest(const CurrentRequest&) = delete;
   CurrentRequest& operator=(const CurrentRequest&) = delete;
 
-  // Replaces the current request; `failure` says why one was refused.
-  Made Make(const wxString& url, int id, wxString* failure);
+  // Replaces the current request; false when none can be made, and
+  // `failure` says why, or nothing where the toolkit has no session.
+  bool Make(const wxString& url, int id, wxString* failure);
   // Starts it through its proxy; `failed` where the proxy cannot be known.
   void Launch(const wxString& url, std::function<void(const wxString&)> failed, std::function<void()> started);
   wxWebRequest& Get() { return request_; }

@@ -7,6 +7,8 @@
 #include <wx/filename.h>
 #include <wx/webrequest.h>
 
+#include "download/curl_info.h"
+#include "download/curl_options.h"
 #include "download/failure_text.h"
 #include "download/storage_name.h"
 #include "download/transfer_guard.h"
@@ -34,12 +36,17 @@ wxString DownloadTarget::Prepare() {
   return wxString();
 }
 
-PartialFile::Verdict DownloadTarget::Judge(const wxWebResponse& response, bool askedForRest) const {
-  return partial_.Judge(HeadersOf(response), askedForRest);
+bool DownloadTarget::Ask(wxWebRequest& request) {
+  request.SetStorage(wxWebRequest::Storage_None);
+  AskForFileAsSent(curl_info::Handle(request));
+  if (!partial_.CanAskForRest()) return false;
+  partial_.AskForRest(request);
+  return true;
 }
 
-bool DownloadTarget::Begin(PartialFile::Verdict verdict, const wxWebResponse& response) {
-  return partial_.Begin(verdict, HeadersOf(response));
+PartialFile::Verdict DownloadTarget::Judge(const wxWebResponse& response, bool askedForRest) {
+  judged_ = HeadersOf(response);
+  return partial_.Judge(judged_, askedForRest);
 }
 
 wxString DownloadTarget::RoomVerdict() const {
@@ -74,4 +81,12 @@ double DownloadTarget::Progress() const {
   const wxFileOffset expected = partial_.Total();
   if (expected <= 0) return 0.0;
   return static_cast<double>(partial_.Stored()) / static_cast<double>(expected);
+}
+
+TransferFigures DownloadTarget::Figures() const {
+  TransferFigures figures;
+  figures.active = true;
+  figures.received = partial_.Stored();
+  figures.expected = partial_.Total();
+  return figures;
 }

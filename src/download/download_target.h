@@ -1,8 +1,10 @@
 #pragma once
 #include <wx/string.h>
 
+#include "core/transfer_figures.h"
 #include "download/partial_file.h"
 
+class wxWebRequest;
 class wxWebResponse;
 
 // Where file downloads go: each file's part, written in the downloads
@@ -18,16 +20,24 @@ class DownloadTarget {
   wxString Prepare();
   PartialFile& Part() { return partial_; }
   const PartialFile& Part() const { return partial_; }
-  // What the answer's headers say of its body.
-  PartialFile::Verdict Judge(const wxWebResponse& response, bool askedForRest) const;
-  // Begins to take the body as the verdict says; false when it cannot.
-  bool Begin(PartialFile::Verdict verdict, const wxWebResponse& response);
+  // Readies a request for the file: its body is written into the part as
+  // it arrives, as the server holds it, and is the rest where part of the
+  // file is stored and the server can be asked for the rest. Whether it is.
+  bool Ask(wxWebRequest& request);
+  // What the answer's headers say of its body; the headers are kept for
+  // Begin.
+  PartialFile::Verdict Judge(const wxWebResponse& response, bool askedForRest);
+  // Begins to take the judged body as the verdict says; false when it
+  // cannot.
+  bool Begin(PartialFile::Verdict verdict) { return partial_.Begin(verdict, judged_); }
   // Why the file must stop before the disk is full, or empty.
   wxString RoomVerdict() const;
   // Moves the whole file into the run's directory under the name the
   // answer suggests; why not, or empty.
   wxString Store(const wxWebResponse& response);
   double Progress() const;
+  // The bar's figures of the file so far, with no speed.
+  TransferFigures Figures() const;
   const wxString& RunDir() const { return runDir_; }
   const wxString& DstPath() const { return dstPath_; }
 
@@ -38,4 +48,5 @@ class DownloadTarget {
   wxString runDir_;
   wxString dstPath_;
   PartialFile partial_;
+  BodyHeaders judged_;
 };

@@ -2,33 +2,17 @@
 
 #include "core/master_model.h"
 #include "download/curl_info.h"
-#include "download/curl_options.h"
 #include "download/failure_text.h"
 #include "download/service_protocol.h"
 #include "download/transfer_end.h"
 
-namespace {
-
-constexpr int kLinkRequestId = 1;
-constexpr int kFileRequestId = 2;
-
-using Step = TransferCourse::Step;
-
-bool Ended(const wxWebRequestEvent& event) {
-  return event.GetState() != wxWebRequest::State_Idle && event.GetState() != wxWebRequest::State_Active;
-}
-
-}  // namespace
-
-Downloader::Downloader(MasterModel* model) : model_(model), current_(this), guard_([this] { OnGuard(); }) {
-  resumeTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RequestFile(); });
+Downloader::Downloader(MasterModel* model)
+    : model_(model), current_(this), guard_([this] { OnGuard(); }), resume_([this] { RequestFile(); }) {
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnGetLinkAndDownloadCspState, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_STATE, &Downloader::OnDownloadFileState, this, kFileRequestId);
   Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnLinkData, this, kLinkRequestId);
   Bind(wxEVT_WEBREQUEST_DATA, &Downloader::OnFileData, this, kFileRequestId);
 }
-
-Downloader::~Downloader() = default;
 
 void Downloader::GetLinkAndDownloadCsp(const wxString& url, const wxString& form) {
   target_.NewRun();
@@ -42,7 +26,6 @@ void Downloader::RequestLink() {
   if (!MakeRequest(linkUrl_, kLinkRequestId)) return;
   course_.Request(false);
   ServiceProtocol::ComposeLinkRequest(current_.Get(), linkForm_);
-  GuardCurlSuites(current_.Handle());
   Launch(linkUrl_);
 }
 
@@ -56,34 +39,15 @@ void Downloader::DownloadFile(const wxString& url) {
 
 void Downloader::RequestFile() {
   if (!MakeRequest(fileUrl_, kFileRequestId)) return;
-  // The body is written into the stored part as it arrives.
-  current_.Get().SetStorage(wxWebRequest::Storage_None);
-  course_.Request(target_.Part().CanAskForRest());
-  if (course_.AskedForRest()) target_.Part().AskForRest(current_.Get());
-  CURL* curl = current_.Handle();
-  // The file as sent, never decoded: its length can then be checked against
-  // the declared one, and what is written is what arrived.
-  SetCurlOption(curl, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
-  GuardCurlSuites(curl);
-  // libcurl's default of 16 KiB a read makes large downloads markedly slower
-  // than the curl tool.
-  SetCurlOption(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+  course_.Request(target_.Ask(current_.Get()));
   Launch(fileUrl_);
 }
 
 bool Downloader::MakeRequest(const wxString& url, int id) {
   meter_.Reset();
   wxString failure;
-  switch (current_.Make(url, id, &failure)) {
-    case CurrentRequest::Made::Yes:
-      return true;
-    case CurrentRequest::Made::Refused:
-      Fail(failure);
-      return false;
-    case CurrentRequest::Made::SessionFailed:
-      model_->OnDownloadFailed(wxString());
-      return false;
-  }
+  if (current_.Make(url, id, &failure)) return true;
+  Fail(failure);
   return false;
 }
 
@@ -110,9 +74,8 @@ void Downloader::OnFileData(wxWebRequestEvent& event) {
 }
 
 void Downloader::JudgeBody() {
-  const wxWebResponse& response = current_.Get().GetResponse();
-  course_.Judge(target_.Judge(response, course_.AskedForRest()));
-  if (course_.Writing() && !target_.Begin(*course_.GetVerdict(), response))
+  course_.Judge(target_.Judge(current_.Get().GetResponse(), course_.AskedForRest()));
+  if (course_.Writing() && !target_.Begin(*course_.GetVerdict()))
     course_.Stop(failure_text::WriteFailed(target_.BasePath()), false);
 }
 
@@ -121,8 +84,7 @@ void Downloader::OnGuard() {
   if (!course_.Stopped()) {
     const bool stalled = guard_.Stalled(current_.Get().GetBytesReceived());
     const bool file = current_.Get().GetId() == kFileRequestId;
-    const wxString verdict =
-        stalled ? failure_text::Stalled(guard_.StallLimit()) : file ? target_.RoomVerdict() : wxString();
+    const wxString verdict = stalled ? failure_text::Stalled(guard_.StallLimit()) : file ? target_.RoomVerdict() : "";
     if (verdict.empty()) return;
     course_.Stop(verdict, stalled);
   }
@@ -131,20 +93,17 @@ void Downloader::OnGuard() {
 }
 
 void Downloader::OnGetLinkAndDownloadCspState(wxWebRequestEvent& event) {
-  if (!current_.IsCurrent(event) || !Ended(event)) return;
+  if (!current_.IsCurrent(event) || !TransferEnd::Reached(event)) return;
   if (event.GetState() != wxWebRequest::State_Completed) return Unfinished(event);
   const ServiceProtocol::Answer answer = ServiceProtocol::Read(ResponseHead::Of(event.GetResponse()));
-  if (answer.offered) {
-    version_ = answer.version;
-    integrityData_ = answer.integrityData;
-  }
+  if (answer.offered) offer_ = answer;
   if (!answer.failure.empty()) return Fail(answer.failure);
   course_.Finish();
   DownloadFile(answer.link);
 }
 
 void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
-  if (!current_.IsCurrent(event) || !Ended(event)) return;
+  if (!current_.IsCurrent(event) || !TransferEnd::Reached(event)) return;
   guard_.Stop();
   // An answer without a byte of body is judged by its headers alone.
   if (!course_.Judged()) JudgeBody();
@@ -160,8 +119,8 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
   }
   if (state == wxWebRequest::State_Completed) return Completed(event.GetResponse());
   const TransferEnd end = TransferEnd::Of(event);
-  const bool bytesArrived = course_.Resumes() > 0 || target_.Part().Stored() > 0;
-  if (end.BrokeOff(course_, bytesArrived)) return ResumeLater(FailureText(event, end));
+  if (end.BrokeOff(course_, course_.Resumes() > 0 || target_.Part().Stored() > 0))
+    return ResumeLater(FailureText(event, end));
   Unfinished(event);
 }
 
@@ -213,41 +172,27 @@ void Downloader::Fail(const wxString& error) {
 }
 
 void Downloader::ResumeLater(const wxString& reason) {
-  if (course_.Resumes() >= kResumeTries) return Fail(reason);
+  if (!resume_.Wait(course_.Resumes() + 1)) return Fail(reason);
   current_.Drop();
-  // 1, 2, 4, 8 and 16 times the first pause.
-  resumeTimer_.StartOnce(static_cast<int>(firstPause_.count() << course_.Resumes()));
   course_.Pause();
 }
 
 // The bar keeps its place while the rest is asked for, and before the
 // answer's first byte tells whether it is the rest.
 TransferFigures Downloader::GetTransferFigures() {
-  TransferFigures figures;
-  const bool pausing = course_.GetStep() == Step::Pausing;
-  if (!current_.Running() && !pausing) return figures;
-  figures.active = true;
-  figures.received = target_.Part().Stored();
-  figures.expected = target_.Part().Total();
-  if (pausing) {
-    figures.resumingTry = course_.Resumes();
-    figures.resumeTries = kResumeTries;
-    return figures;
-  }
-  meter_.Sample(figures.received, TransferMeter::Clock::now());
-  figures.bytesPerSecond = meter_.GetBytesPerSecond();
-  return figures;
+  if (course_.Pausing()) return ResumeSchedule::Paused(target_.Figures(), course_.Resumes());
+  return current_.Running() ? meter_.Measured(target_.Figures()) : TransferFigures();
 }
 
 void Downloader::CancelDownload() {
   // Before its start, while the proxy is looked up, the lookup is what ends;
   // between two tries, the wait; while a failure is explained, the probe.
   current_.Cancel();
-  if (course_.GetStep() == Step::Pausing) {
-    resumeTimer_.Stop();
+  if (course_.Pausing()) {
+    resume_.Cancel();
     return Fail(wxString());
   }
-  if (course_.GetStep() == Step::Explaining) {
+  if (course_.GetStep() == TransferCourse::Step::Explaining) {
     probe_.Cancel();
     Fail(course_.Unexplained());
   }

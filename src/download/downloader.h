@@ -3,13 +3,14 @@
 
 #include <wx/event.h>
 #include <wx/string.h>
-#include <wx/timer.h>
 #include <wx/webrequest.h>
 
 #include "core/transfer_figures.h"
 #include "download/certificate_probe.h"
 #include "download/current_request.h"
 #include "download/download_target.h"
+#include "download/resume_schedule.h"
+#include "download/service_protocol.h"
 #include "download/transfer_course.h"
 #include "download/transfer_guard.h"
 #include "download/transfer_meter.h"
@@ -28,13 +29,13 @@ struct TransferEnd;
 // It composes the parts: the request and its proxy (CurrentRequest), the
 // service's protocol (ServiceProtocol), the request's course
 // (TransferCourse), where the files go (DownloadTarget), the guard against
-// stalls and a full disk (TransferGuard), the certificate probe that
-// explains an untrusted chain (CertificateProbe), and the texts of its
-// failures (failure_text).
+// stalls and a full disk (TransferGuard), the pauses before a resume
+// (ResumeSchedule), the certificate probe that explains an untrusted chain
+// (CertificateProbe), and the texts of its failures (failure_text).
 class Downloader : public wxEvtHandler {
  public:
   explicit Downloader(MasterModel* model);
-  ~Downloader() override;
+  ~Downloader() override = default;
 
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
@@ -45,8 +46,8 @@ class Downloader : public wxEvtHandler {
   void SetStallLimit(std::chrono::milliseconds limit) { guard_.SetStallLimit(limit); }
   // The pause before the first resume, doubled before each next one (a
   // second unless a test or a benchmark shortens it).
-  void SetFirstResumePause(std::chrono::milliseconds pause) { firstPause_ = pause; }
-  static constexpr int kResumeTries = 5;
+  void SetFirstResumePause(std::chrono::milliseconds pause) { resume_.SetFirstPause(pause); }
+  static constexpr int kResumeTries = ResumeSchedule::kTries;
   void GetLinkAndDownloadCsp(const wxString& url, const wxString& form);
   void DownloadFile(const wxString& url);
   double GetProgress() const { return target_.Progress(); }
@@ -57,10 +58,13 @@ class Downloader : public wxEvtHandler {
   // The directory of the current run's files; empty before its first file
   // is stored.
   const wxString& GetRunDir() const { return target_.RunDir(); }
-  const wxString& GetVersion() const { return version_; }
-  const wxString& GetIntegrityData() const { return integrityData_; }
+  const wxString& GetVersion() const { return offer_.version; }
+  const wxString& GetIntegrityData() const { return offer_.integrityData; }
 
  private:
+  static constexpr int kLinkRequestId = 1;
+  static constexpr int kFileRequestId = 2;
+
   void OnGetLinkAndDownloadCspState(wxWebRequestEvent& event);
   void OnDownloadFileState(wxWebRequestEvent& event);
 
@@ -96,17 +100,16 @@ class Downloader : public wxEvtHandler {
   void ResumeLater(const wxString& reason);
 
   MasterModel* model_;
-  wxString version_;
-  wxString integrityData_;
+  // The service's last offer of the distribution.
+  ServiceProtocol::Answer offer_;
   CurrentRequest current_;
   TransferCourse course_;
   DownloadTarget target_;
   TransferGuard guard_;
-  wxTimer resumeTimer_;
+  ResumeSchedule resume_;
   TransferMeter meter_;
   CertificateProbe probe_;
   wxString linkUrl_;
   wxString linkForm_;
   wxString fileUrl_;
-  std::chrono::milliseconds firstPause_{std::chrono::seconds(1)};
 };

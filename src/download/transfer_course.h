@@ -49,6 +49,7 @@ class TransferCourse {
   // Whether the answer's body is the file's, whole or its rest.
   bool Writing() const;
   bool Stopped() const { return step_ == Step::Stopping; }
+  bool Pausing() const { return step_ == Step::Pausing; }
   bool StoppedByStall() const { return Stopped() && stall_; }
   const wxString& StopReason() const { return reason_; }
   // The failure waiting for its explanation.

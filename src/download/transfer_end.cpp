@@ -5,6 +5,10 @@
 #include "download/partial_file.h"
 #include "download/transfer_course.h"
 
+bool TransferEnd::Reached(const wxWebRequestEvent& event) {
+  return event.GetState() != wxWebRequest::State_Idle && event.GetState() != wxWebRequest::State_Active;
+}
+
 TransferEnd TransferEnd::Of(const wxWebRequestEvent& event) {
   TransferEnd end;
   end.state = event.GetState();

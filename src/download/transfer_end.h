@@ -19,6 +19,8 @@ struct TransferEnd {
   long connectCode = 0;
   bool chainUnverified = false;
 
+  // Whether the event tells that its request ended, however.
+  static bool Reached(const wxWebRequestEvent& event);
   static TransferEnd Of(const wxWebRequestEvent& event);
 
   // Whether a file request broke off in a way that asking again may mend:

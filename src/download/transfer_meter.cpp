@@ -7,6 +7,12 @@ namespace {
 constexpr double kSmoothingSeconds = 3.0;
 }  // namespace
 
+TransferFigures TransferMeter::Measured(TransferFigures figures) {
+  Sample(figures.received, Clock::now());
+  figures.bytesPerSecond = rate_;
+  return figures;
+}
+
 void TransferMeter::Reset() { *this = TransferMeter(); }
 
 void TransferMeter::Sample(std::int64_t received, Clock::time_point now) {
