@@ -22,13 +22,14 @@ class DownloadTarget {
   const PartialFile& Part() const { return partial_; }
   // Readies a request for the file: its body is written into the part as
   // it arrives, as the server holds it, and is the rest where part of the
-  // file is stored and the server can be asked for the rest. Whether it is.
+  // file is stored and the server can be asked for the rest. Whether the
+  // request asks for the rest.
   bool Ask(wxWebRequest& request);
   // What the answer's headers say of its body; the headers are kept for
   // Begin.
   PartialFile::Verdict Judge(const wxWebResponse& response, bool askedForRest);
-  // Begins to take the judged body as the verdict says; false when it
-  // cannot.
+  // Begins to take the body that Judge judged last, as the verdict says;
+  // false when it cannot.
   bool Begin(PartialFile::Verdict verdict) { return partial_.Begin(verdict, judged_); }
   // Why the file must stop before the disk is full, or empty.
   wxString RoomVerdict() const;

@@ -3,7 +3,6 @@
 #include "core/master_model.h"
 #include "download/curl_info.h"
 #include "download/failure_text.h"
-#include "download/service_protocol.h"
 #include "download/transfer_end.h"
 
 Downloader::Downloader(MasterModel* model)
@@ -119,8 +118,8 @@ void Downloader::OnDownloadFileState(wxWebRequestEvent& event) {
   }
   if (state == wxWebRequest::State_Completed) return Completed(event.GetResponse());
   const TransferEnd end = TransferEnd::Of(event);
-  if (end.BrokeOff(course_, course_.Resumes() > 0 || target_.Part().Stored() > 0))
-    return ResumeLater(FailureText(event, end));
+  const bool bytesArrived = course_.Resumes() > 0 || target_.Part().Stored() > 0;
+  if (end.BrokeOff(course_, bytesArrived)) return ResumeLater(FailureText(event, end));
   Unfinished(event);
 }
 
@@ -192,7 +191,7 @@ void Downloader::CancelDownload() {
     resume_.Cancel();
     return Fail(wxString());
   }
-  if (course_.GetStep() == TransferCourse::Step::Explaining) {
+  if (course_.Explaining()) {
     probe_.Cancel();
     Fail(course_.Unexplained());
   }

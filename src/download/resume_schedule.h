@@ -14,7 +14,7 @@ class ResumeSchedule {
 
   explicit ResumeSchedule(std::function<void()> resume);
 
-  // A second unless a test or a benchmark shortens it.
+  // The pause before the first resume.
   void SetFirstPause(std::chrono::milliseconds pause) { firstPause_ = pause; }
   // Waits before the resume numbered `resume`, counted from 1, and then
   // resumes; false when that try is past the last.
@@ -23,7 +23,7 @@ class ResumeSchedule {
 
   // The figures of a download that waits for the resume numbered `resume`.
   static TransferFigures Paused(TransferFigures figures, int resume);
-  // The pause before the resume numbered `resume`.
+  // The pause before the resume numbered `resume`, counted from 1.
   static std::chrono::milliseconds PauseBefore(int resume, std::chrono::milliseconds first);
 
  private:

@@ -50,6 +50,7 @@ class TransferCourse {
   bool Writing() const;
   bool Stopped() const { return step_ == Step::Stopping; }
   bool Pausing() const { return step_ == Step::Pausing; }
+  bool Explaining() const { return step_ == Step::Explaining; }
   bool StoppedByStall() const { return Stopped() && stall_; }
   const wxString& StopReason() const { return reason_; }
   // The failure waiting for its explanation.
