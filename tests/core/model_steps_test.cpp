@@ -3,10 +3,10 @@
 // utility and the browser installation's skip rules.
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <wx/regex.h>
 
 #include "build_settings.h"
 #include "core/controller_fixture.h"
@@ -116,13 +116,14 @@ TEST_F(ModelStepsTest, ARunningDownloadSaysHowMuchHowFastAndHowLong) {
   Create([](ScriptedModel& m) { m.realSteps = {"DownloadCsp"}; });
   EXPECT_EQ(window->TransferLine()->GetLabel(), "");
   StartRun(BrowserOption::Yandex);
-  const std::regex running(u8"[0-9.]+ (KB|MB) of 4\\.0 MB \u00b7 [0-9.]+ (KB|MB)/s \u00b7 about [0-9]+ s left");
-  std::string line;
+  const wxRegEx running(
+      wxString::FromUTF8(u8"^[0-9.]+ (KB|MB) of 4\\.0 MB \u00b7 [0-9.]+ (KB|MB)/s \u00b7 about [0-9]+ s left$"));
+  wxString line;
   // Pictured (for the README too) once a good part has arrived.
   EXPECT_TRUE(WaitFor("the time left under the progress bar at 40 %", [&] {
-    line = window->TransferLine()->GetLabel().utf8_string();
-    return std::regex_match(line, running) && window->ProgressBar()->GetValue() >= 40;
-  })) << line;
+    line = window->TransferLine()->GetLabel();
+    return running.Matches(line) && window->ProgressBar()->GetValue() >= 40;
+  })) << line.utf8_string();
   ExpectNothingClipped(Frame());
   SaveScreenshot(Frame(), "window-download-progress");
   ASSERT_TRUE(WaitFor("the integrity check", [&] { return controller->GetCurrentStage() == Stage::IntegrityCheck; }));
