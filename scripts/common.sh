@@ -30,8 +30,9 @@ qv_build() {
   local options=(-DQV_WX_CONFIG="$QV_WX_PREFIX/bin/wx-config" -DQV_VERIFIER="$QV_ROOT/tests/sandbox/demo/qvverify"
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   qv_compiler_cache
-  # The tests install the packages' build; the wizard alone needs none.
-  [ "$variant" = app ] || options+=(-DQV_RELEASE_BUILD="$QV_RELEASE_BUILD")
+  # The tests install the packages' build; the wizard alone and the fuzz
+  # targets need none.
+  case $variant in app | fuzz) ;; *) options+=(-DQV_RELEASE_BUILD="$QV_RELEASE_BUILD") ;; esac
   case $variant in
     app) options+=(-DQV_BUILD_TESTS=OFF) ;;
     sanitize) options+=(-DQV_SANITIZE=ON) ;;
