@@ -4,6 +4,7 @@
 
 #include "core/master_model.h"
 #include "core/outside_text.h"
+#include "core/privilege_hint.h"
 #include "ui/master_view_wx.h"
 
 namespace {
@@ -163,7 +164,7 @@ void MasterController::OnInstallationFinished(InstallStatus status, const wxStri
     case InstallStatus::Failed:
       installationDetails_ = details;
       view_->ShowErrorMessage(_("Error occurred during installation"), true);
-      if (const wxString hint = MasterModel::ComposePrivilegeHint(details); !hint.empty())
+      if (const wxString hint = PrivilegeHint(details); !hint.empty())
         view_->ShowMessage(hint, true);
       FinishStep(false);
       view_->AskForShowInstallationDetails();

@@ -14,7 +14,6 @@
 #include "core/browser_packages.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
-#include "core/privilege_hint.h"
 
 namespace {
 
@@ -85,8 +84,6 @@ wxString MasterModel::ComposeDownloadFailure(const wxString& error) {
   return message + _("Download failed. Please check your credentials and Internet connection.");
 }
 
-wxString MasterModel::ComposePrivilegeHint(const wxString& details) { return PrivilegeHint(details); }
-
 void MasterModel::OnDownloadFailed(const wxString& error) {
   controller_->OnDownloadFailed(ComposeDownloadFailure(error));
 }
@@ -126,14 +123,9 @@ void MasterModel::OnInstallationFinished(InstallStatus status, const wxString& d
   controller_->OnInstallationFinished(status, details);
 }
 
-wxString MasterModel::GetBrowserPackageUrl(BrowserOption choice, int osId, const std::string& extension,
-                                           const std::string& archName) {
-  return BrowserPackageUrl(choice, osId, extension, archName);
-}
-
 void MasterModel::DownloadBrowser(BrowserOption choice) {
-  const wxString url = GetBrowserPackageUrl(choice, systemInfo_.GetOsId(), systemInfo_.GetInstallerExtension(),
-                                            systemInfo_.GetArchName());
+  const wxString url = BrowserPackageUrl(choice, systemInfo_.GetOsId(), systemInfo_.GetInstallerExtension(),
+                                         systemInfo_.GetArchName());
   if (url.empty()) {
     OnDownloadFailed("Bad platform");
     return;

@@ -61,18 +61,11 @@ class MasterModel {
   // The form body sent to the download service, each value form-encoded.
   static wxString ComposeCspRequest(const wxString& name, const wxString& email,
                                     const std::string& osName, const std::string& extension);
-  // The browser package address for a platform, or empty when the platform
-  // is not supported.
-  static wxString GetBrowserPackageUrl(BrowserOption choice, int osId, const std::string& extension,
-                                       const std::string& archName);
   // Whether an installed version text reaches a minimum; only the first
   // number of each counts.
   static bool IsVersionAtLeast(const wxString& installed, const wxString& minimum);
   static wxString ComposeDownloadFailure(const wxString& error);
   static wxString ComposeLaunchMessage(bool found);
-  // Plain words for pkexec's own refusal in a failed step's log, or empty
-  // when the log shows none.
-  static wxString ComposePrivilegeHint(const wxString& details);
 
  protected:
   MasterController* controller_;

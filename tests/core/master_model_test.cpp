@@ -1,5 +1,5 @@
-// The model's fixed rules: browser package addresses per platform, the
-// browser version minimums, the form body and the texts it composes.
+// The model's fixed rules: the browser version minimums, the form body and
+// the texts it composes.
 #include <map>
 #include <string>
 
@@ -8,21 +8,9 @@
 #include <wx/tokenzr.h>
 
 #include "build_settings.h"
-#include "core/browser_package_cases.h"
 #include "core/master_model.h"
-#include "harness/case_name.h"
 
 namespace {
-
-class BrowserPackageTest : public ::testing::TestWithParam<BrowserPackageCase> {};
-
-TEST_P(BrowserPackageTest, AddressForPlatform) {
-  const BrowserPackageCase& c = GetParam();
-  EXPECT_EQ(MasterModel::GetBrowserPackageUrl(c.browser, c.osId, c.extension, c.arch), c.url);
-}
-
-INSTANTIATE_TEST_SUITE_P(Platforms, BrowserPackageTest, ::testing::ValuesIn(kBrowserPackages),
-                         CaseName());
 
 struct VersionCase {
   const char* installed;

@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include "core/controller_fixture.h"
+#include "core/privilege_hint.h"
 #include "harness/sandbox_files.h"
 #include "harness/wait.h"
 #include "install/installer_linux.h"
@@ -263,7 +264,7 @@ TEST_P(WhileThePromptIsOpenTest, RootRunsOnlyTheCheckedArchivesFiles) {
   EXPECT_EQ(ReadFile(Scratch("script-ran")).rfind("/var/tmp/qvmaster-root.", 0), c.scriptRan ? 0u : std::string::npos);
   for (const fs::directory_entry& entry : fs::directory_iterator("/var/tmp"))
     EXPECT_NE(entry.path().filename().string().rfind("qvmaster-root.", 0), 0u) << "root's copy is left";
-  EXPECT_EQ(MasterModel::ComposePrivilegeHint(wxString::FromUTF8(Details())).utf8_string().rfind(c.hint, 0), 0u)
+  EXPECT_EQ(PrivilegeHint(wxString::FromUTF8(Details())).utf8_string().rfind(c.hint, 0), 0u)
       << Details();
 }
 
