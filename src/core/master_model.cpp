@@ -14,6 +14,7 @@
 #include "core/browser_packages.h"
 #include "core/https_address.h"
 #include "core/master_controller.h"
+#include "install/root_program.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void MasterModel::OnDownloadSucceeded() {
   const wxString integrityData = downloader_.GetIntegrityData();
   if (controller_->GetCurrentStage() == Stage::CspDownload)
     controller_->SetIntegrityData(path, version, integrityData);
+  else
+    browserSha256_ = downloader_.GetDstSha256();
   controller_->OnDownloadSucceeded();
 }
 
@@ -110,13 +113,12 @@ void MasterModel::InstallCsp(const wxString& archivePath) {
   // not what was checked.
   const FileStamp now = FileStamp::Of(archivePath);
   if (now.IsEmpty() || now != checkedArchive_) {
-    controller_->OnInstallationFinished(
-        InstallStatus::Failed,
-        wxString::Format(_("The archive %s has changed since its integrity check; nothing was unpacked or installed."),
-                         archivePath));
+    // Said as root says it of its copy: the window explains both alike.
+    controller_->OnInstallationFinished(InstallStatus::Failed,
+                                        archivePath + "\n" + root_program::kArchiveChanged.line + "\n");
     return;
   }
-  installer_.InstallCsp(archivePath, archiveCheck_);
+  installer_.InstallCsp(archivePath);
 }
 
 void MasterModel::OnInstallationFinished(InstallStatus status, const wxString& details) {

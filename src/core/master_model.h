@@ -54,6 +54,11 @@ class MasterModel {
   Stage GetCurrentStage() const;
   const std::vector<wxString>& GetYandexPossiblePaths() const;
   const std::vector<wxString>& GetFalkettPossiblePaths() const;
+  // How the archive passed its integrity check, which root repeats on its
+  // own copy.
+  virtual const ArchiveCheck& GetArchiveCheck() const { return archiveCheck_; }
+  // The SHA-256 digest of the browser package, taken as it was downloaded.
+  virtual const wxString& GetBrowserSha256() const { return browserSha256_; }
 
   // Addresses of the maker's services, on the build's host settings.
   static wxString GetCspEndpoint();
@@ -85,4 +90,5 @@ class MasterModel {
   FileStamp checkedArchive_;
   // How it was checked, which root repeats on its own copy.
   ArchiveCheck archiveCheck_;
+  wxString browserSha256_;
 };

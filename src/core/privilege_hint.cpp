@@ -28,12 +28,28 @@ const HintRule kRules[] = {
                  "Ask your system administrator for that right, or to run the installation for you.")},
     {"Error creating textual authentication agent", kNoAgent},
     {"No authentication agent found", kNoAgent},
-    {root_program::kArchiveChanged,
+    // Root's refusals, each of its own cause.
+    {root_program::kArchiveChanged.line,
      wxTRANSLATE("The archive changed after its integrity check, so nothing was installed from it: another "
                  "program may have replaced it. Start the installation again to download it anew.")},
-    {root_program::kPackageChanged,
+    {root_program::kArchiveUnchecked.line,
+     wxTRANSLATE("The archive could not be checked again as administrator, so nothing was installed from it: "
+                 "there is no integrity utility that only the administrator can change, or its verification "
+                 "command was refused. Show the installation details to your support service.")},
+    {root_program::kContentsRefused.line,
+     wxTRANSLATE("The archive holds files that are never installed (devices, pipes, or a link in place of its "
+                 "folder or of install.sh), so nothing was installed from it. Show the installation details to "
+                 "your support service.")},
+    {root_program::kNoCopy.line,
+     wxTRANSLATE("The administrator's copy of the download could not be made: there is not enough free space "
+                 "in /var/tmp, or the file is far larger than any distribution. Free some space and start the "
+                 "installation again.")},
+    {root_program::kPackageChanged.line,
      wxTRANSLATE("The browser package changed after it was downloaded, so it was not installed: another "
                  "program may have replaced it. Start the installation again to download it anew.")},
+    {root_program::kOtherPackage.line,
+     wxTRANSLATE("The downloaded package is not the browser that was chosen, so it was not installed. Show "
+                 "the installation details to your support service.")},
 };
 
 }  // namespace

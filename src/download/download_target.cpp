@@ -65,6 +65,7 @@ wxString DownloadTarget::Store(const wxWebResponse& response) {
   if (!problem.empty()) return problem;
   if (!MakeRunDir()) return failure_text::CannotSave(basePath_);
   const wxFileName destination(runDir_, name);
+  dstSha256_ = partial_.Sha256();
   if (!partial_.MoveTo(destination.GetFullPath())) return failure_text::CannotSaveAs(destination.GetFullPath());
   dstPath_ = destination.GetFullPath();
   return wxString();

@@ -41,6 +41,8 @@ class DownloadTarget {
   TransferFigures Figures() const;
   const wxString& RunDir() const { return runDir_; }
   const wxString& DstPath() const { return dstPath_; }
+  // The SHA-256 digest of the file stored last, as this download wrote it.
+  const wxString& DstSha256() const { return dstSha256_; }
 
  private:
   bool MakeRunDir();
@@ -48,6 +50,7 @@ class DownloadTarget {
   wxString basePath_;
   wxString runDir_;
   wxString dstPath_;
+  wxString dstSha256_;
   PartialFile partial_;
   BodyHeaders judged_;
 };

@@ -55,6 +55,8 @@ class Downloader : public wxEvtHandler {
   TransferFigures GetTransferFigures();
   void CancelDownload();
   const wxString& GetDstPath() const { return target_.DstPath(); }
+  // The SHA-256 digest of the file at GetDstPath(), taken as it was written.
+  const wxString& GetDstSha256() const { return target_.DstSha256(); }
   // The directory of the current run's files; empty before its first file
   // is stored.
   const wxString& GetRunDir() const { return target_.RunDir(); }

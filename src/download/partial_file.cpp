@@ -89,7 +89,12 @@ wxString Validator(const BodyHeaders& headers) {
 
 }  // namespace
 
-PartialFile::~PartialFile() { Discard(); }
+PartialFile::PartialFile() : digest_(g_checksum_new(G_CHECKSUM_SHA256)) {}
+
+PartialFile::~PartialFile() {
+  Discard();
+  g_checksum_free(digest_);
+}
 
 bool PartialFile::Create(const wxString& dir) {
   Discard();
@@ -112,7 +117,16 @@ void PartialFile::Close() {
   fd_ = -1;
 }
 
+wxString PartialFile::Sha256() const {
+  // A digest's text ends its updates: it is read from a copy.
+  GChecksum* copy = g_checksum_copy(digest_);
+  const wxString text = g_checksum_get_string(copy);
+  g_checksum_free(copy);
+  return text;
+}
+
 void PartialFile::Forget() {
+  g_checksum_reset(digest_);
   stored_ = 0;
   total_ = -1;
   validator_.clear();
@@ -155,6 +169,7 @@ bool PartialFile::Begin(Verdict verdict, const BodyHeaders& headers) {
 }
 
 bool PartialFile::Write(const char* data, size_t size) {
+  g_checksum_update(digest_, reinterpret_cast<const guchar*>(data), static_cast<gssize>(size));
   while (size > 0) {
     const ssize_t written = pwrite(fd_, data, size, stored_);
     if (written < 0 && errno == EINTR) continue;

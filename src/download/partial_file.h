@@ -1,4 +1,6 @@
 #pragma once
+#include <glib.h>
+
 #include <wx/filefn.h>
 #include <wx/string.h>
 
@@ -19,9 +21,9 @@ struct BodyHeaders {
 // The file that a download is stored in, across the requests that resume
 // it after a break: each request's body is written into it as it arrives,
 // from the start (the whole file) or after what is stored (the rest). It
-// keeps the bytes stored, the validator that a resumed request names, and
-// the whole file's length. The file is removed with the object unless it
-// was moved into place.
+// keeps the bytes stored, their SHA-256 digest, the validator that a
+// resumed request names, and the whole file's length. The file is removed
+// with the object unless it was moved into place.
 class PartialFile {
  public:
   enum class Verdict {
@@ -36,7 +38,7 @@ class PartialFile {
     NotTheFile,
   };
 
-  PartialFile() = default;
+  PartialFile();
   ~PartialFile();
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
@@ -68,6 +70,9 @@ class PartialFile {
   wxFileOffset Stored() const { return stored_; }
   // The whole file's length, or -1 while it is unknown.
   wxFileOffset Total() const { return total_; }
+  // The hexadecimal SHA-256 digest of the bytes stored, as they were
+  // written: what another program writes into the file later is not in it.
+  wxString Sha256() const;
 
  private:
   bool SameVersion(const BodyHeaders& headers) const;
@@ -78,4 +83,5 @@ class PartialFile {
   wxFileOffset stored_ = 0;
   wxFileOffset total_ = -1;
   wxString validator_;
+  GChecksum* digest_;
 };

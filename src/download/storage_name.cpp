@@ -5,13 +5,12 @@
 #include <wx/uri.h>
 
 #include "core/outside_text.h"
+#include "core/plain_file_name.h"
 #include "download/response_head.h"
 
 namespace storage_name {
 
 namespace {
-
-constexpr size_t kMaxNameBytes = 255;
 
 // The escapes decoded. wxURI::Unescape ends its result at an escaped NUL
 // ("a.tgz%00.sh" would become "a.tgz"), so each part between NULs is
@@ -36,12 +35,13 @@ wxString From(const wxString& suggested) {
   return last == "." || last == ".." ? wxString() : last;
 }
 
-// A hidden name could stand for one of the user's settings files, a name
-// with characters nobody sees could pass for another, and a name the file
-// system cannot hold cannot be stored.
+// Only a plain name is stored: a hidden one could stand for one of the
+// user's settings files, one with characters nobody sees could pass for
+// another, and one that reads as an option, a remote file or standard input
+// would be taken as such by the programs that get it.
 wxString Problem(const wxString& name) {
   if (name.empty()) return _("The server suggested no usable file name.");
-  if (name.StartsWith(".") || HasHiddenCharacters(name) || name.utf8_str().length() > kMaxNameBytes)
+  if (!IsPlainFileName(name.utf8_string()))
     return wxString::Format(_("The server suggested a file name that cannot be used: %s"),
                             WithHiddenCharactersShown(name));
   return wxString();

@@ -4,7 +4,6 @@
 #include <wx/string.h>
 
 #include "core/master_enums.h"
-#include "install/archive_check.h"
 #include "system/process/owned_child.h"
 
 class ChildProcess;
@@ -21,9 +20,9 @@ class InstallerBase : public wxEvtHandler {
   InstallerBase(const InstallerBase&) = delete;
   InstallerBase& operator=(const InstallerBase&) = delete;
 
-  // Root checks its own copy of the archive as `check` says before it
-  // unpacks and installs it.
-  virtual void InstallCsp(const wxString& archivePath, const ArchiveCheck& check) = 0;
+  // Root checks its own copy of the archive as the model says it passed
+  // its check before it unpacks and installs it.
+  virtual void InstallCsp(const wxString& archivePath) = 0;
   virtual void InstallBrowser(const wxString& packagePath) = 0;
   virtual void OnProcessFinished(wxProcessEvent& event);
   virtual wxString GetInstalledCspVersion();

@@ -93,13 +93,13 @@ wxString Installer::GetUnpackedDir(const wxString& archivePath) {
   return wxFileName::StripExtension(archive.GetFullPath());
 }
 
-void Installer::InstallCsp(const wxString& archivePath, const ArchiveCheck& check) {
+void Installer::InstallCsp(const wxString& archivePath) {
   details_.clear();
   // pkexec starts root's program in root's home.
   wxFileName absolute(archivePath);
   absolute.MakeAbsolute();
   archivePath_ = absolute.GetFullPath();
-  check_ = check;
+  check_ = model_->GetArchiveCheck();
   closing_ = false;
   Bind(wxEVT_END_PROCESS, &Installer::OnExtractFinished, this);
   const bool failed = Extract(archivePath);
@@ -148,8 +148,7 @@ void Installer::RunInstall() {
   // Root unpacks and installs its own copy of the archive, once it has
   // checked that copy as the archive was checked here: the unpacked tree
   // here is the user's to change.
-  ChildCommand command{PkexecPath(), wxFileName(programDir_, root_program::kFileName).GetFullPath(),
-                       root_program::kInstallCsp, archivePath_,
+  ChildCommand command{PkexecPath(), wxFileName(programDir_, root_program::kCspFileName).GetFullPath(), archivePath_,
                        check_.shippedVerifier ? root_program::kShippedVerifier : root_program::kInstalledVerifier};
   const wxArrayString words = wxCmdLineParser::ConvertStringToArgs(check_.command, wxCMD_LINE_SPLIT_UNIX);
   for (size_t i = 1; i < words.size(); ++i) command.Add(words[i]);
@@ -165,7 +164,9 @@ void Installer::RunInstall() {
 void Installer::InstallBrowser(const wxString& packagePath) {
   details_.clear();
   Bind(wxEVT_END_PROCESS, &InstallerBase::OnProcessFinished, this);
-  ChildCommand command{"/bin/bash", wxFileName(programDir_, kBrowserScript).GetFullPath(), packagePath};
+  // Root installs the package only with the digest that its download took.
+  ChildCommand command{"/bin/bash", wxFileName(programDir_, kBrowserScript).GetFullPath(), packagePath,
+                       model_->GetBrowserSha256()};
   AppendCommand(command.CommandLine());
   if (!MakeScriptWorkDir()) {
     FailLaunch("Failed to create a working directory for the browser installation");

@@ -2,6 +2,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "install/archive_check.h"
 #include "install/installer_base.h"
 
 class ChildProcess;
@@ -17,7 +18,7 @@ class Installer : public InstallerBase {
   Installer(MasterModel* model, const wxString& programDir);
   ~Installer() override;
 
-  void InstallCsp(const wxString& archivePath, const ArchiveCheck& check) override;
+  void InstallCsp(const wxString& archivePath) override;
   void InstallBrowser(const wxString& packagePath) override;
   wxString GetYandexBrowserVersion() override;
   wxString GetFalkettVersion() override;

@@ -2,15 +2,29 @@
 #include <string>
 #include <vector>
 
-// How the root program starts its children (the utility, tar, install.sh,
-// a package manager): by absolute path, in a directory of its choosing,
-// waiting for each. It links none of the wizard, whose child processes
+// How the programs that run as root start their children (the utility, tar,
+// install.sh, the package tools): by absolute path or from a directory they
+// opened, waiting for each. Each child reads nothing (its input is
+// /dev/null), has the signals' defaults and a session of its own, and
+// writes through a pipe of root's, which root drains whether or not the
+// wizard still reads. It links none of the wizard, whose child processes
 // live in src/system/process.
 class RootChild {
  public:
-  // Runs argv[0] with argv in `dir` and waits for it; its output goes where
-  // the program's goes, or nowhere when `quiet`. Returns its exit status, or
-  // 128 and the signal's number for one that a signal ended, or 127 when it
-  // could not start.
-  static int Run(const std::string& dir, std::vector<std::string> argv, bool quiet = false);
+  enum class Output {
+    // Passed on to root's own output.
+    Shown,
+    Hidden,
+    // Kept for the caller (at most 1 MiB).
+    Kept,
+  };
+  struct Result {
+    // The exit status, 128 and the signal's number for one that a signal
+    // ended, or 127 when it could not start.
+    int status = 127;
+    std::string output;
+  };
+
+  // Runs argv[0] with argv in the directory `dirFd`.
+  static Result Run(int dirFd, std::vector<std::string> argv, Output output = Output::Shown);
 };

@@ -74,12 +74,23 @@ wxString IntegrityVerifier::RefuseArguments(const wxArrayString& argv, const wxS
   std::vector<std::string> arguments;
   for (size_t i = 1; i < argv.size(); ++i) arguments.push_back(argv[i].utf8_string());
   const wxFileName archive(archivePath);
-  const std::optional<std::string> refused = VerificationWords::Refused(
+  const std::optional<VerificationWords::Refusal> refused = VerificationWords::Refused(
       arguments, archive.GetFullName().utf8_string(), archive.GetPath(wxPATH_GET_VOLUME).utf8_string());
   if (!refused) return wxString();
-  return wxString::Format(
-      _("The verification command names a file outside the download's folder, so it was not run: %s"),
-      WithHiddenCharactersShown(wxString::FromUTF8(*refused)));
+  return wxString::Format(RefusalText(refused->rule), WithHiddenCharactersShown(wxString::FromUTF8(refused->cited)));
+}
+
+wxString IntegrityVerifier::RefusalText(VerificationWords::Rule rule) {
+  switch (rule) {
+    case VerificationWords::Rule::ArchiveNotOnce:
+      return _("The verification command does not name the downloaded archive exactly once, so it was not run: %s");
+    case VerificationWords::Rule::NamesAPath:
+      return _("The verification command names a file other than the downloaded archive, so it was not run: %s");
+    case VerificationWords::Rule::ReservedForm:
+      break;
+  }
+  return _("The verification command holds a word that may stand for another file (standard input, a file of "
+           "words, a home or parent folder, an escaped or hidden name), so it was not run: %s");
 }
 
 void IntegrityVerifier::OnProcessFinished(wxProcessEvent&) {

@@ -9,6 +9,7 @@
 
 #include "core/master_enums.h"
 #include "system/process/owned_child.h"
+#include "verify/verification_words.h"
 
 class MasterModel;
 
@@ -45,6 +46,9 @@ class IntegrityVerifier : public wxEvtHandler {
   // at nothing but the archive at `archivePath`, so they name it once and
   // nothing else (VerificationWords).
   static wxString RefuseArguments(const wxArrayString& argv, const wxString& archivePath);
+  // The window's text for a refusal by `rule`, with a place for the cited
+  // words.
+  static wxString RefusalText(VerificationWords::Rule rule);
 
  private:
   void OnProcessFinished(wxProcessEvent& event);

@@ -42,16 +42,21 @@ bool HoldsHiddenCharacters(const std::string& word) {
   return false;
 }
 
-// Whether a word other than the archive's name may name something else:
-// standard input ("-"), a file of further words ("@file"), a home
-// directory ("~/x"), a parent ("..") or an encoded one ("%2e%2e"), a name
-// hidden from the reader, a path that is there, whole, after an option's
-// "=" or from the top.
-bool MayNameSomethingElse(const std::string& word, const std::string& dir) {
-  const size_t equals = word.find('=');
+// Whether a word other than the archive's name is of a reserved form:
+// standard input ("-"), a file of further words ("@file"), a home directory
+// ("~/x"), a parent ("..") or an encoded one ("%2e%2e"), or a name hidden
+// from the reader.
+bool IsReservedForm(const std::string& word) {
   return word == "-" || word.find_first_of("@~") == 0 || word.find('%') != std::string::npos ||
-         word.find("..") != std::string::npos || HoldsHiddenCharacters(word) || NamesAPath(word, dir) ||
-         (equals != std::string::npos && NamesAPath(word.substr(equals + 1), dir)) || NamesATopPath(word);
+         word.find("..") != std::string::npos || HoldsHiddenCharacters(word);
+}
+
+// Whether a word other than the archive's name names a path that is there,
+// whole, after an option's "=" or from the top.
+bool NamesSomePath(const std::string& word, const std::string& dir) {
+  const size_t equals = word.find('=');
+  return NamesAPath(word, dir) || (equals != std::string::npos && NamesAPath(word.substr(equals + 1), dir)) ||
+         NamesATopPath(word);
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -62,10 +67,15 @@ std::string Joined(const std::vector<std::string>& words) {
 
 }  // namespace
 
-std::optional<std::string> VerificationWords::Refused(const std::vector<std::string>& arguments,
-                                                      const std::string& archiveName, const std::string& dir) {
-  for (const std::string& word : arguments)
-    if (word != archiveName && MayNameSomethingElse(word, dir)) return word;
-  if (std::count(arguments.begin(), arguments.end(), archiveName) != 1) return Joined(arguments);
+std::optional<VerificationWords::Refusal> VerificationWords::Refused(const std::vector<std::string>& arguments,
+                                                                   const std::string& archiveName,
+                                                                   const std::string& dir) {
+  for (const std::string& word : arguments) {
+    if (word == archiveName) continue;
+    if (IsReservedForm(word)) return Refusal{Rule::ReservedForm, word};
+    if (NamesSomePath(word, dir)) return Refusal{Rule::NamesAPath, word};
+  }
+  if (std::count(arguments.begin(), arguments.end(), archiveName) != 1)
+    return Refusal{Rule::ArchiveNotOnce, Joined(arguments)};
   return std::nullopt;
 }

@@ -34,6 +34,15 @@ class ScriptedModel : public MasterModel {
   void OnInstallationFinished(InstallStatus status, const wxString& details) override;
   void OnBrowserLaunch(bool found) override;
 
+  // What a test says of the archive's check and the browser package's
+  // digest, or the real model's.
+  const ArchiveCheck& GetArchiveCheck() const override {
+    return archiveCheck ? *archiveCheck : MasterModel::GetArchiveCheck();
+  }
+  const wxString& GetBrowserSha256() const override {
+    return browserSha256 ? *browserSha256 : MasterModel::GetBrowserSha256();
+  }
+
   MasterController* Controller() const { return controller_; }
 
   // The steps asked for, oldest first, e.g. "VerifyIntegrity(/d/a.tgz|qvverify a.tgz|shipped)".
@@ -52,6 +61,8 @@ class ScriptedModel : public MasterModel {
   wxString cspVersion;
   bool yandexOk = false;
   bool falkettOk = false;
+  std::optional<ArchiveCheck> archiveCheck;
+  std::optional<wxString> browserSha256;
   // Steps handed on to the real model after they are recorded, by name
   // ("DownloadCsp", "VerifyIntegrity", "InstallBrowser", ...).
   std::set<std::string> realSteps;

@@ -45,6 +45,7 @@ TEST_P(FileDownloadTest, StoresTheFileOrReportsWhy) {
   ASSERT_EQ(report, kOk);
   EXPECT_EQ(downloader_->GetDstPath().utf8_string(), Stored(c.stored));
   EXPECT_EQ(ReadFile(Stored(c.stored)), Content(c.size));
+  EXPECT_EQ(downloader_->GetDstSha256().utf8_string(), Sha256(Content(c.size)));
   EXPECT_EQ(Leftovers({c.stored}), std::set<std::string>{});
 }
 
@@ -83,8 +84,9 @@ const FileCase kFiles[] = {
     {"RedirectFollowed", "/files/old?redirect=https://" QV_HOST_SITE "/files/yandex.deb%3Fsize%3D7000", "yandex.deb",
      7000, ""},
     {"RedirectWithoutLocation", "/files/old?redirect=&status=302", "", 0, "The server answered with HTTP status 302"},
-    {"DispositionWithBlanks", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22qvcsp%205.0.tgz%22",
-     "qvcsp 5.0.tgz", 100, ""},
+    // A blank is no part of a name that is stored.
+    {"DispositionWithBlanks", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22qvcsp%205.0.tgz%22", "",
+     0, "The server suggested a file name that cannot be used: qvcsp 5.0.tgz"},
     {"DispositionWithDirectories",
      "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%2F..%2Fetc%2Fcron.d%2Fqv%22", "qv", 100, ""},
     {"DispositionOfOnlyTraversal", "/files/x?size=100&disposition=attachment%3B%20filename%3D%22..%22", "", 0,
@@ -108,7 +110,7 @@ const FileCase kFiles[] = {
     {"DispositionOfCyrillicLetters",
      "/files/x?size=100&disposition=attachment%3B%20filename%3D%22%D0%9A%D0%B2%D0%B5%D0%BD%D0%B2%D0%B0%D1%80.tgz%22",
      "Квенвар.tgz", 100, ""},
-    {"EscapedNameInTheAddress", "/files/%D0%9A%D0%B2%D0%B5%D0%BD%20csp.tgz?size=100", "Квен csp.tgz", 100, ""},
+    {"EscapedNameInTheAddress", "/files/%D0%9A%D0%B2%D0%B5%D0%BD%2Bcsp.tgz?size=100", "Квен+csp.tgz", 100, ""},
     {"AddressWithoutName", "/files/?size=100", "", 0, "The server suggested no usable file name."},
     {"EscapedSeparatorInTheAddress", "/files/..%2F..%2Fetc%2Fqv.tgz?size=100", "qv.tgz", 100, ""},
 };

@@ -142,6 +142,8 @@ TEST_P(CutTest, EndsWithTheWholeFile) {
   Cut(c.cuts);
   ASSERT_EQ(DownloadFile(Address(c.port, "/qvcsp.tgz")), kOk);
   EXPECT_TRUE(ReadFile(Stored("qvcsp.tgz")) == bytes) << "the stored file differs from the served one";
+  // The digest the download took is the whole file's, across its requests.
+  EXPECT_EQ(downloader_->GetDstSha256().utf8_string(), Sha256(bytes));
   EXPECT_EQ(Statuses(), c.statuses);
   const std::vector<Served> log = NginxLog();
   EXPECT_EQ(log.front().range, "-") << "the first request asks for the whole file";
@@ -174,6 +176,7 @@ TEST_F(ResumeTest, AFileChangedBetweenTriesStartsOver) {
       "the downloader's report", [&] { return !model->reports.empty(); }, 30s));
   ASSERT_EQ(model->reports.back(), kOk);
   EXPECT_TRUE(ReadFile(Stored("qvcsp.tgz")) == changed) << "the new version, whole";
+  EXPECT_EQ(downloader_->GetDstSha256().utf8_string(), Sha256(changed));
   EXPECT_EQ(Statuses(), (std::vector<int>{200, 200}));
 }
 

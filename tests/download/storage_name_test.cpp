@@ -21,7 +21,13 @@ const wxString kUnusable = "The server suggested a file name that cannot be used
 
 const NameCase kNames[] = {
     {"Plain", "qvcsp-5.0-linux-amd64.tgz", "qvcsp-5.0-linux-amd64.tgz", ""},
-    {"Escaped", "qvcsp%205.0.tgz", "qvcsp 5.0.tgz", ""},
+    {"Escaped", "qvcsp%2B5.0.tgz", "qvcsp+5.0.tgz", ""},
+    {"EscapedBlank", "qvcsp%205.0.tgz", "qvcsp 5.0.tgz", kUnusable + "qvcsp 5.0.tgz"},
+    // Names that tar and the check would read as something else.
+    {"RemoteFile", "localhost:qvcsp-5.0.tgz", "localhost:qvcsp-5.0.tgz", kUnusable + "localhost:qvcsp-5.0.tgz"},
+    {"StandardInput", "-", "-", kUnusable + "-"},
+    {"Option", "--help", "--help", kUnusable + "--help"},
+    {"OptionLike", "-x.tgz", "-x.tgz", kUnusable + "-x.tgz"},
     {"DirectoryPartDropped", "../../.bashrc.d/a.tgz", "a.tgz", ""},
     {"EscapedSlashesDropTheDirectory", "..%2F..%2Fa.tgz", "a.tgz", ""},
     // UTF-8 in a header, which the toolkit reads as Latin-1.

@@ -287,7 +287,7 @@ DOWNLOADED = ENDS_CLEANLY + [
 ROOT_INSTALLED_THE_ARCHIVE = [
     Expect("the wizard's root program installed this run's archive, first",
            lambda t, o: t.assertTrue(o["root"] and o["root"][0].startswith(
-               f"/usr/lib/quenvar-master/qvmaster-root-install install-csp {run_dir()}/{ARCHIVE} "), o["root"])),
+               f"/usr/lib/quenvar-master/qvmaster-root-install {run_dir()}/{ARCHIVE} "), o["root"])),
     Expect("the archive's install.sh ran from root's own copy",
            lambda t, o: t.assertRegex(read(DEMO["csp_log"]).splitlines()[-1],
                                       f"^/var/tmp/qvmaster-root\\.[^/]+/{UNPACKED}$")),
@@ -419,8 +419,12 @@ DRIVER_EXPECTS = {
     "accessible": accessible_expectations(),
     "success": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
         Expect("the browser package was installed as root, by the wizard's root program",
-               lambda t, o: t.assertTrue(len(o["root"]) == 2 and "qvmaster-root-install install-browser " in o["root"][1],
+               lambda t, o: t.assertTrue(len(o["root"]) == 2 and
+                                         o["root"][1].startswith("/usr/lib/quenvar-master/qvmaster-root-browser "),
                                          o["root"])),
+    ],
+    "success-as-root": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
+        Expect("the wizard ran as root", lambda t, o: t.assertEqual(os.getuid(), 0)),
     ],
     "refused": DOWNLOADED + [NOTHING_RAN_AS_ROOT],
     "refused-all": DOWNLOADED + [NOTHING_RAN_AS_ROOT],
@@ -429,6 +433,13 @@ DRIVER_EXPECTS = {
         Expect("the agent was asked for the wizard's own action, whose message says what is installed",
                lambda t, o: t.assertIn(f"{machine.WIZARD_ACTION}: Quenvar Master installs Quenvar CSP with the "
                                        "CAdES browser plug-in", o["prompts"])),
+    ],
+    "dismissed-browser": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
+        Expect("the agent was asked for the browser's own action alone, whose message says what is installed",
+               lambda t, o: t.assertEqual(
+                   [line for line in o["prompts"].splitlines() if line.startswith("ru.quenvar.")],
+                   [f"{machine.BROWSER_ACTION}: Quenvar Master installs a browser with GOST-TLS support as the "
+                    "administrator. Authentication is required."], o["prompts"])),
     ],
     "raced": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
         Expect("the racer replaced install.sh, then the browser package",

@@ -115,7 +115,7 @@ std::string Visit(const std::string& browserAndVersion) {
 
 std::string RootCommands() { return Machine({"root-commands"}); }
 
-std::string RootProgram() { return (SystemInfo::GetProgramDir() + root_program::kFileName).utf8_string(); }
+std::string RootProgram() { return (SystemInfo::GetProgramDir() + root_program::kCspFileName).utf8_string(); }
 
 std::string CspRecord() { return ReadFile(demo::kCspLog); }
 

@@ -56,7 +56,7 @@ TEST_P(CompleteRunTest, ReachesThePluginTest) {
   // pkexec's own record: the wizard's root program ran first, for this
   // archive; the archive's install.sh ran from root's own copy, never from
   // the tree the user may change.
-  EXPECT_EQ(RootCommands().rfind(RootProgram() + " " + root_program::kInstallCsp + " " + ArchivePath() + " ", 0), 0u)
+  EXPECT_EQ(RootCommands().rfind(RootProgram() + " " + ArchivePath() + " ", 0), 0u)
       << RootCommands();
   const std::string record = CspRecord();
   const std::string ranFrom = FirstLine(record.substr(record.rfind('\n', record.size() - 2) + 1));
@@ -144,9 +144,12 @@ TEST_F(WholeRunTest, AnArchiveChangedAfterItsCheckIsNeverInstalled) {
   }
   run->Confirm();
   ASSERT_TRUE(run->WaitUntilSettled());
-  ExpectLogInOrder(run->Window().ColouredLog(), {kPartialCheck, "[R]Error occurred during installation\n"});
+  // The window says it as it says root's own finding.
+  ExpectLogInOrder(run->Window().ColouredLog(),
+                   {kPartialCheck, "[R]Error occurred during installation\n",
+                    "The archive changed after its integrity check, so nothing was installed from it"});
   EXPECT_EQ(run->Window().RowStates(), (Rows{S, S, F, P, P, P}));
-  wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith("has changed since its integrity check"));
+  wxTEST_DIALOG(run->Confirm(), ExpectDetailsWith(root_program::kArchiveChanged.line));
   EXPECT_EQ(RootCommands(), "");
   EXPECT_TRUE(PackageVersion(demo::kCspPackages[0]).empty());
 }

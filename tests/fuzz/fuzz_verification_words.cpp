@@ -33,10 +33,13 @@ bool LeadsElsewhere(const std::string& word) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> words = Lines(std::string(reinterpret_cast<const char*>(data), size));
-  const std::optional<std::string> cited = VerificationWords::Refused(words, kArchive, "/nonexistent-downloads");
+  const auto refused = VerificationWords::Refused(words, kArchive, "/nonexistent-downloads");
   const bool namedOnce = std::count(words.begin(), words.end(), kArchive) == 1;
-  if (cited) {
-    QV_FUZZ_CHECK(!namedOnce || std::find(words.begin(), words.end(), *cited) != words.end());
+  if (refused) {
+    // A word is cited by its rule; all of them when the archive is not
+    // named once.
+    const bool citesAWord = std::find(words.begin(), words.end(), refused->cited) != words.end();
+    QV_FUZZ_CHECK(refused->rule == VerificationWords::Rule::ArchiveNotOnce ? !namedOnce : citesAWord);
     return 0;
   }
   QV_FUZZ_CHECK(namedOnce && std::none_of(words.begin(), words.end(), LeadsElsewhere));

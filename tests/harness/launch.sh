@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # launch.sh [--screen GEOMETRY | --caller-display] [--desktop]
-#           [--sandbox [--root DIR] [--demo [--prepare]]] [--session-bus] COMMAND...
+#           [--sandbox [--root DIR] [--demo [--prepare] [--as-root]]] [--session-bus] COMMAND...
 # The one way into a test's environment, for ctest and the scripts alike.
 # COMMAND runs on a private Xvfb of its own (GEOMETRY, 1600x1200x24 unless
 # told), so that tests may run side by side, each with its own windows,
@@ -9,7 +9,7 @@
 # --desktop adds a window manager (IceWM) whose title bars and task bar take
 # their room as a desktop's do. --sandbox runs COMMAND in the sandbox with
 # the local HTTPS service (tests/sandbox/run_in_sandbox.sh, whose --root,
-# --demo and --prepare follow it). --session-bus gives COMMAND a session bus of its own
+# --demo, --prepare and --as-root follow it). --session-bus gives COMMAND a session bus of its own
 # (in the sandboxed user's session, with --demo). Everything started here
 # stops with the command, whose exit status is this script's. Listing a
 # test program's tests needs none of this: a --gtest_list_tests run goes
@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     --desktop) desktop=true; shift ;;
     --sandbox) prefix=("$here/../sandbox/run_in_sandbox.sh"); shift ;;
     --root) prefix+=("$1" "$2"); shift 2 ;;
-    --demo | --prepare) prefix+=("$1"); shift ;;
+    --demo | --prepare | --as-root) prefix+=("$1"); shift ;;
     --session-bus) prefix+=(dbus-run-session --); shift ;;
     *) break ;;
   esac

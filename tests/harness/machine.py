@@ -9,8 +9,9 @@ driver and, through its command line, the C++ whole runs and the sandbox:
         else a .pkla file (polkit 0.105). USER alone: USER runs every
         command without a password. With COMMAND: RESULT (YES, NO,
         AUTH_ADMIN, ...) for the command lines containing COMMAND,
-        OTHERWISE (YES) for the rest; a .pkla file cannot tell commands
-        apart, so there COMMAND must be "". With HOLD (JavaScript rules
+        OTHERWISE (YES) for the rest; a .pkla file tells commands apart
+        only by their actions, so there COMMAND must be "" or a root
+        program's name (qvmaster-root-install). With HOLD (JavaScript rules
         only): polkit answers COMMAND only once the file HOLD exists, or
         after 9 s, as an administrator takes time to read a prompt.
     machine.py route ROUTES PATH ANSWER        the service answers PATH as the
@@ -43,7 +44,8 @@ EXEC_ACTION = "org.freedesktop.policykit.exec"
 # The wizard's own action, for its root program where the package put it
 # (QV_POLKIT_ACTION in CMakeLists.txt).
 WIZARD_ACTION = "ru.quenvar.QuenvarMaster.install"
-ACTIONS = (EXEC_ACTION, WIZARD_ACTION)
+BROWSER_ACTION = "ru.quenvar.QuenvarMaster.install-browser"
+ACTIONS = (EXEC_ACTION, WIZARD_ACTION, BROWSER_ACTION)
 
 
 class Refused(Exception):
@@ -89,19 +91,33 @@ def _rules_text(user, command, result, otherwise, hold=None):
             "});\n")
 
 
-def _pkla_text(user, result):
+# The wizard's root programs, each its own action's only command: a .pkla
+# file answers them apart by the action.
+ACTION_OF_PROGRAM = {"qvmaster-root-install": WIZARD_ACTION, "qvmaster-root-browser": BROWSER_ACTION}
+
+
+def _pkla_section(title, user, actions, result):
     answer = result.lower()
-    return ("[Quenvar Master sandbox]\n"
+    return (f"[{title}]\n"
             f"Identity=unix-user:{user}\n"
-            f"Action={';'.join(ACTIONS)}\n"
+            f"Action={';'.join(actions)}\n"
             f"ResultAny={answer}\nResultInactive={answer}\nResultActive={answer}\n")
+
+
+def _pkla_text(user, command, result, otherwise):
+    if not command:
+        return _pkla_section("Quenvar Master sandbox", user, ACTIONS, result)
+    chosen = ACTION_OF_PROGRAM[command]
+    return (_pkla_section("Quenvar Master sandbox: the rest", user, [a for a in ACTIONS if a != chosen], otherwise)
+            + "\n" + _pkla_section(f"Quenvar Master sandbox: {command}", user, [chosen], result))
 
 
 def polkit_rules(system_root, user, command=None, result="YES", otherwise="YES", hold=None):
     """Writes the rules for pkexec as the system under `system_root` reads
     them; returns the path written. `command` None: `result` for every
     command line; else `result` for those containing it, `otherwise` for
-    the rest; with `hold`, that answer waits for the file `hold`."""
+    the rest (in a .pkla file, only a root program's name, answered by its
+    action); with `hold`, that answer waits for the file `hold`."""
     for answer in (result, otherwise):
         if answer not in RESULTS:
             raise Refused(f"{answer!r} is not one of polkit's results ({', '.join(RESULTS)})")
@@ -110,11 +126,11 @@ def polkit_rules(system_root, user, command=None, result="YES", otherwise="YES",
         path = os.path.join(etc, "rules.d", "50-qvsandbox.rules")
         text = _rules_text(user, command, result, otherwise, hold)
     else:
-        if command or hold:
+        if (command and command not in ACTION_OF_PROGRAM) or hold:
             raise Refused(f"a .pkla file (polkit 0.105) cannot answer the command lines containing {command!r} "
                           "apart from the others")
         path = os.path.join(etc, "localauthority", "50-local.d", "50-qvsandbox.pkla")
-        text = _pkla_text(user, result)
+        text = _pkla_text(user, command, result, otherwise)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as out:
         out.write(text)

@@ -37,7 +37,8 @@ class PolkitRulesTest(unittest.TestCase):
         self.with_rules_d()
         # (arguments after USER, what the rules say)
         cases = [
-            ([], ['["org.freedesktop.policykit.exec", "ru.quenvar.QuenvarMaster.install"].indexOf(action.id) >= 0 '
+            ([], ['["org.freedesktop.policykit.exec", "ru.quenvar.QuenvarMaster.install", '
+                  '"ru.quenvar.QuenvarMaster.install-browser"].indexOf(action.id) >= 0 '
                   '&& subject.user == "anna"', "return polkit.Result.YES;"]),
             (["install-csp", "NO"], ['if (action.lookup("command_line").indexOf("install-csp") < 0) '
                                      "return polkit.Result.YES;", 'subject.user != "anna"',
@@ -63,12 +64,22 @@ class PolkitRulesTest(unittest.TestCase):
         path, text = self.written(machine("polkit-rules", self.root, "anna"))
         self.assertEqual(path, os.path.join(self.root, "etc/polkit-1/localauthority/50-local.d/50-qvsandbox.pkla"))
         self.assertEqual(text, "[Quenvar Master sandbox]\nIdentity=unix-user:anna\n"
-                               "Action=org.freedesktop.policykit.exec;ru.quenvar.QuenvarMaster.install\n"
+                               "Action=org.freedesktop.policykit.exec;ru.quenvar.QuenvarMaster.install;"
+                               "ru.quenvar.QuenvarMaster.install-browser\n"
                                "ResultAny=yes\nResultInactive=yes\nResultActive=yes\n")
         _, text = self.written(machine("polkit-rules", self.root, "anna", "", "NO"))
         self.assertIn("ResultAny=no\nResultInactive=no\nResultActive=no\n", text)
 
-    def test_pkla_cannot_tell_commands_apart(self):
+    def test_pkla_tells_the_root_programs_apart_by_their_actions(self):
+        _, text = self.written(machine("polkit-rules", self.root, "anna", "qvmaster-root-install", "YES", "AUTH_ADMIN"))
+        self.assertEqual(text, "[Quenvar Master sandbox: the rest]\nIdentity=unix-user:anna\n"
+                               "Action=org.freedesktop.policykit.exec;ru.quenvar.QuenvarMaster.install-browser\n"
+                               "ResultAny=auth_admin\nResultInactive=auth_admin\nResultActive=auth_admin\n\n"
+                               "[Quenvar Master sandbox: qvmaster-root-install]\nIdentity=unix-user:anna\n"
+                               "Action=ru.quenvar.QuenvarMaster.install\n"
+                               "ResultAny=yes\nResultInactive=yes\nResultActive=yes\n")
+
+    def test_pkla_cannot_tell_other_commands_apart(self):
         run = machine("polkit-rules", self.root, "anna", "install-csp", "NO")
         self.assertEqual(run.returncode, 2)
         self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)

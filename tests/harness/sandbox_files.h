@@ -14,6 +14,8 @@ bool InSandbox();
 void WriteFile(const std::string& path, const std::string& content, bool executable = false);
 void RemoveFile(const std::string& path);
 std::string ReadFile(const std::string& path);
+// The hexadecimal SHA-256 digest of `bytes`.
+std::string Sha256(const std::string& bytes);
 bool Exists(const std::string& path);
 // The local service's record of requests, oldest first: each request's
 // peer, method, host, path, headers, body, form fields (as name and value

@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
-# The browser installation script in the sandbox, with fakes of the
+# The browser installation script in the sandbox, with a fake of the
 # system's pkexec (where the system keeps it: the sandbox's /usr is an
-# overlay), of the root program beside the script, and of the package
-# query tools first on PATH, with decoys of pkexec and apt-get there too:
-# one test per outcome.
+# overlay) and of the root program beside the script, and decoys of pkexec
+# and the root program first on PATH: it hands root's program the package
+# and the digest it was given, and root's outcome is its own.
 # Usage: QV_BROWSER_SCRIPT=SCRIPT bats browser_script_test.bats
 # (in the sandbox; bats hands no arguments on to the tests, so the script
 # under test comes in the environment).
@@ -23,150 +23,69 @@ FAKE
   chmod 0755 /usr/bin/pkexec
 }
 
-# A package file as the fake dpkg-deb and rpm read it.
-make_package() { printf 'Package: %s\nVersion: %s\n' "$2" "$3" >"$1"; }
-
-# fakes: a scratch directory, dir, with the script and a fake root program
-# beside it, the fakes of the query tools, and the decoys.
-fakes() {
+setup() {
   dir=$BATS_TEST_TMPDIR/case
   mkdir -p "$dir/bin" "$dir/lib" "$dir/cwd" "$dir/Загрузки"
   cp "$QV_BROWSER_SCRIPT" "$dir/lib/install_browser_linux.sh"
   script=$dir/lib/install_browser_linux.sh
-  cat >"$dir/lib/qvmaster-root-install" <<'FAKE'
+  cat >"$dir/lib/qvmaster-root-browser" <<'FAKE'
 #!/bin/bash
 echo "root $*" >>"$CALLS"
-echo "Running: the package manager"
+echo "root's own account of the package"
 exit "${FAKE_ROOT_EXIT:-0}"
 FAKE
-  cat >"$dir/bin/dpkg-deb" <<'FAKE'
-#!/bin/bash
-sed -n "s/^$3: //p" "$2"
-FAKE
-  cat >"$dir/bin/dpkg-query" <<'FAKE'
-#!/bin/bash
-[ -n "${FAKE_INSTALLED:-}" ] && printf '%s' "$FAKE_INSTALLED"
-FAKE
-  # As rpm does: a name that is not installed is said on the output.
-  cat >"$dir/bin/rpm" <<'FAKE'
-#!/bin/bash
-case $1 in
-  -qp) file=${!#}; case $3 in *NAME*) sed -n 's/^Package: //p' "$file" ;; *) sed -n 's/^Version: //p' "$file" ;; esac ;;
-  -q) [ -n "${FAKE_INSTALLED:-}" ] && printf '%s' "$FAKE_INSTALLED" || { echo "package ${!#} is not installed"; exit 1; } ;;
-esac
-FAKE
   local decoy
-  for decoy in pkexec apt-get; do
+  for decoy in pkexec qvmaster-root-browser; do
     # shellcheck disable=SC2016 # expanded when the decoy runs
     printf '#!/bin/bash\necho "decoy %s $*" >>"$CALLS"\n' "$decoy" >"$dir/bin/$decoy"
   done
   chmod +x "$dir/bin/"* "$dir/lib/"*
-  # Only the fakes and the basic tools: no real package manager is reachable.
-  mkdir -p "$dir/sys"
-  local tool
-  for tool in bash sh cat cp chmod mktemp rm sed sort tail printf dirname mkdir env sha256sum; do
-    if [ -x "/usr/bin/$tool" ]; then
-      ln -s "/usr/bin/$tool" "$dir/sys/$tool"
-    elif [ -x "/bin/$tool" ]; then
-      ln -s "/bin/$tool" "$dir/sys/$tool"
-    fi
-  done
-  # shellcheck disable=SC2016 # expanded when the fake runs
-  printf '#!/bin/bash\n[ "$1" = --compare-versions ] && exec /usr/bin/dpkg "$@"\nexit 1\n' >"$dir/bin/dpkg"
-  chmod +x "$dir/bin/dpkg"
-}
-
-# A .deb under a name that a shell would take apart.
-deb_case() {
-  fakes
+  # A name that a shell would take apart.
   package="$dir/Загрузки/Yandex Browser 'corp' \$(id).deb"
-  make_package "$package" yandex-browser-corp 24.1.0
+  echo "a package" >"$package"
+  digest=0a1b2c
 }
 
-rpm_case() {
-  fakes
-  package=$dir/Загрузки/f.rpm
-  make_package "$package" falkett 103.0-1
-}
-
-# outcome EXPECTED_EXIT EXPECTED_CALL PACKAGE [VAR=VALUE...]: the script,
-# run on PACKAGE with only the fakes and VAR=VALUE in its environment,
-# exits with EXPECTED_EXIT, its calls include EXPECTED_CALL, no decoy was
-# called, and it leaves its log in the directory it was started from.
+# outcome EXPECTED_EXIT PACKAGE [VAR=VALUE...]: the script, run on PACKAGE
+# and the digest with the decoys first on PATH and VAR=VALUE in its
+# environment, exits with EXPECTED_EXIT, no decoy was called, and it leaves
+# its log in the directory it was started from.
 outcome() {
-  local expected=$1 call=$2 package=$3 calls=
-  shift 3
-  run env -C "$dir/cwd" -i PATH="$dir/bin:$dir/sys" CALLS="$dir/calls" HOME="$dir" "$@" bash "$script" "$package"
+  local expected=$1 given=$2 calls=
+  shift 2
+  run env -C "$dir/cwd" -i PATH="$dir/bin:/usr/bin:/bin" CALLS="$dir/calls" "$@" bash "$script" "$given" "$digest"
   [ ! -f "$dir/calls" ] || calls=$(cat "$dir/calls")
   # Shown only when a check below fails.
   printf 'exit %s (expected %s), output:\n%s\ncalls:\n%s\nlog:\n%s\n' "$status" "$expected" "$output" "$calls" \
     "$(cat "$dir/cwd/qvmaster.log" 2>/dev/null)"
   [ "$status" -eq "$expected" ]
-  [[ $calls == *"$call"* ]]
   [[ $calls != *decoy* ]]
   [ -s "$dir/cwd/qvmaster.log" ]
 }
 
-# The call of the root program through the system's pkexec, with the
-# package's digest.
-root_call() {
-  local digest
-  digest=$(sha256sum <"$package")
-  echo "pkexec $dir/lib/qvmaster-root-install install-browser $package ${digest%% *}"
+@test "root's program beside the script gets the package and its digest through the system's pkexec" {
+  outcome 0 "$package"
+  mapfile -t calls <"$dir/calls"
+  [ "${calls[0]}" = "pkexec $dir/lib/qvmaster-root-browser $package $digest" ]
+  [ "${calls[1]}" = "root $package $digest" ]
+  grep -qx "root's own account of the package" "$dir/cwd/qvmaster.log"
+  grep -qx "Installed $package" "$dir/cwd/qvmaster.log"
 }
 
-@test "a .deb is installed by the root program beside the script, through the system's pkexec" {
-  deb_case
-  outcome 0 "$(root_call)" "$package"
-  grep -qx "Running: the package manager" "$dir/cwd/qvmaster.log"
-}
-
-@test "a .deb of the version already installed is left alone, with exit status 114" {
-  deb_case
-  outcome 114 "" "$package" FAKE_INSTALLED=24.1.0
-  [ ! -f "$dir/calls" ]
-}
-
-@test "a .deb older than the version installed is left alone, with exit status 113" {
-  deb_case
-  outcome 113 "" "$package" FAKE_INSTALLED=25.2.1
-}
-
-@test "a .deb newer than the version installed upgrades it" {
-  deb_case
-  outcome 0 "$(root_call)" "$package" FAKE_INSTALLED=23.9.1
-}
-
-@test "the root program's exit status is the script's (111: no directory for root's copy)" {
-  deb_case
-  outcome 100 "root install-browser" "$package" FAKE_ROOT_EXIT=100
-  rm "$dir/calls"
-  outcome 111 "root install-browser" "$package" FAKE_ROOT_EXIT=111
-}
-
-@test "a dismissed authentication is the script's exit status" {
-  deb_case
-  outcome 126 "$(root_call)" "$package" FAKE_PKEXEC_EXIT=126
+@test "root's outcome and pkexec's are the script's exit status" {
+  local case variable expected
+  # (the fake's variable, its status)
+  for case in "FAKE_ROOT_EXIT 113" "FAKE_ROOT_EXIT 114" "FAKE_ROOT_EXIT 119" "FAKE_ROOT_EXIT 100" \
+    "FAKE_PKEXEC_EXIT 126" "FAKE_PKEXEC_EXIT 127"; do
+    read -r variable expected <<<"$case"
+    rm -f "$dir/calls"
+    outcome "$expected" "$package" "$variable=$expected"
+  done
+  # pkexec's refusal ran nothing of root's.
   [[ $(cat "$dir/calls") != *"root "* ]]
 }
 
-@test "a package file that is not there ends the script with exit status 112" {
-  deb_case
-  outcome 112 "" "$dir/Загрузки/none.deb"
-}
-
-# rpm says on its output that a name is not installed: that is no version.
-@test "an .rpm not installed before is installed by the root program" {
-  rpm_case
-  outcome 0 "$(root_call)" "$package"
-}
-
-@test "an .rpm of the version already installed is left alone, with exit status 114" {
-  rpm_case
-  outcome 114 "" "$package" FAKE_INSTALLED=103.0-1
-}
-
-@test "an .rpm older than the version installed is left alone, with exit status 113" {
-  rpm_case
-  outcome 113 "" "$package" FAKE_INSTALLED=104.1-2
+@test "a package file that is not there ends the script with exit status 112, asking nothing" {
+  outcome 112 "$dir/Загрузки/none.deb"
+  [ ! -f "$dir/calls" ]
 }

@@ -2,7 +2,6 @@
 // the root program and the demo's qvverify beside the wizard, and fakes of
 // pkexec (where the system keeps it: the sandbox's /usr is an overlay), the
 // installation scripts and the browsers.
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,13 +41,6 @@ std::string Scratch(const std::string& name) { return ScratchPath("installer/" +
 
 bool RunSync(const ChildCommand& command) { return RunBounded(command, 60s, 4096).Succeeded(); }
 
-std::string Sha256(const std::string& content) {
-  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, content.data(), content.size());
-  const std::string text = digest;
-  g_free(digest);
-  return text;
-}
-
 // Where the build puts the wizard, with the root program and the demo's
 // qvverify beside it.
 std::string AppDir() { return std::string(std::getenv("QV_BINARY_DIR")) + "/src/app/"; }
@@ -58,6 +50,9 @@ class InstallerTest : public ControllerFixture {
   void SetUp() override {
     ASSERT_TRUE(InSandbox());
     RemoveFile(ScratchPath("installer"));
+    // Root reads the user's files with the user's rights: the user is one
+    // of the system's (the sandbox's /etc is an overlay).
+    ASSERT_TRUE(RunSync(ChildCommand{"/bin/sh", "-c", "getent passwd 4242 >/dev/null || useradd --uid 4242 anna"}));
     // The system's pkexec runs the command as root for the user, once a
     // hook (what another of the user's programs does meanwhile) has run.
     WriteFile("/usr/bin/pkexec",
@@ -121,7 +116,8 @@ class InstallerTest : public ControllerFixture {
   }
 
   std::string InstallCsp(const std::string& archive) {
-    return Finish([&] { installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive)); });
+    model->archiveCheck = CheckOf(archive);
+    return Finish([&] { installer_->InstallCsp(wxString::FromUTF8(archive)); });
   }
 
   std::string Details() const { return model->installationDetails.back().utf8_string(); }
@@ -154,12 +150,12 @@ std::string Lines(std::string words) {
 TEST_P(CspInstallTest, ReportsTheScriptsOutcome) {
   const ScriptCase& c = GetParam();
   WriteFile(Scratch("pkexec-mode"), c.pkexecMode);
-  const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0", c.body);
+  const std::string archive = MakeArchive("qvcsp-5.0.tgz", "qvcsp-5.0", c.body);
   const std::string digest = Sha256(ReadFile(archive));
   EXPECT_EQ(InstallCsp(archive), c.report);
-  EXPECT_EQ(ReadFile(Scratch("pkexec-record")), Scratch("dl/qvcsp 5.0") + "\n" + AppDir() + root_program::kFileName +
-                                                    "\ninstall-csp\n" + archive + "\nshipped\n-sha256\n" + digest +
-                                                    "\nqvcsp 5.0.tgz\n");
+  EXPECT_EQ(ReadFile(Scratch("pkexec-record")), Scratch("dl/qvcsp-5.0") + "\n" + AppDir() + root_program::kCspFileName +
+                                                    "\n" + archive + "\nshipped\n-sha256\n" + digest +
+                                                    "\nqvcsp-5.0.tgz\n");
   ASSERT_EQ(Exists(Scratch("script-ran")), c.scriptRan);
   if (!c.scriptRan) return;
   const std::string ran = ReadFile(Scratch("script-ran"));
@@ -185,14 +181,17 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CspInstallTest, ::testing::ValuesIn(kScripts),
                          CaseName());
 
 TEST_F(InstallerTest, LogHoldsBothCommandsAndTheirOutputInOrder) {
-  const std::string archive = MakeArchive("qvcsp 5.0.tgz", "qvcsp 5.0",
+  const std::string archive = MakeArchive("qvcsp-5.0.tgz", "qvcsp-5.0",
                                           "echo 'Selecting qvcsp-base'; echo 'warning: old key' >&2; "
                                           "printf 'Setting up qvcsp-base'; printf 'last error' >&2; exit 0");
   EXPECT_EQ(InstallCsp(archive), kSucceeded);
+  // Root shows what it runs, and passes on install.sh's output as it came.
   EXPECT_EQ(Details(), "Current command:\ntar xf " + archive + "\nOutput:\n" + "Current command:\n/usr/bin/pkexec " +
-                           AppDir() + root_program::kFileName + " install-csp " + archive + " shipped -sha256 " +
-                           Sha256(ReadFile(archive)) + " qvcsp 5.0.tgz\nOutput:\n" +
-                           "Selecting qvcsp-base\nSetting up qvcsp-base\nwarning: old key\nlast error\n");
+                           AppDir() + root_program::kCspFileName + " " + archive + " shipped -sha256 " +
+                           Sha256(ReadFile(archive)) + " qvcsp-5.0.tgz\nOutput:\n" +
+                           "Running: /usr/bin/tar --force-local --no-same-owner --no-same-permissions -xf "
+                           "./qvcsp-5.0.tgz\nRunning: ./install.sh --yes kc1 " + kPackages + "\n" +
+                           "Selecting qvcsp-base\nwarning: old key\nSetting up qvcsp-baselast error\n");
 }
 
 TEST_F(InstallerTest, ScriptWritingTenMebibytesEndsWithAllOfItLogged) {
@@ -202,11 +201,14 @@ TEST_F(InstallerTest, ScriptWritingTenMebibytesEndsWithAllOfItLogged) {
   EXPECT_EQ(InstallCsp(archive), kSucceeded);
   const std::string details = Details();
   const std::string output = details.substr(details.rfind("Output:\n") + 8);
-  EXPECT_EQ(output, std::string(10485760, 'y') + "\n" + std::string(1048576, 'e') + "\n");
+  const std::string ran = "Running: /usr/bin/tar --force-local --no-same-owner --no-same-permissions -xf "
+                          "./qvcsp.tgz\nRunning: ./install.sh --yes kc1 " + kPackages + "\n";
+  EXPECT_TRUE(output == ran + std::string(10485760, 'y') + "\n" + std::string(1048576, 'e') + "\n")
+      << output.substr(0, 400);
 }
 
 TEST_F(InstallerTest, TwoExtensionsLeaveTheFirstOnTheUnpackedDirectory) {
-  const std::string archive = MakeArchive("qvcsp 5.0.tar.gz", "qvcsp 5.0.tar", "exit 0");
+  const std::string archive = MakeArchive("qvcsp-5.0.tar.gz", "qvcsp-5.0.tar", "exit 0");
   EXPECT_EQ(InstallCsp(archive), kSucceeded);
   EXPECT_TRUE(Exists(Scratch("script-ran")));
 }
@@ -235,7 +237,7 @@ TEST_F(InstallerTest, MissingPkexecFailsWithTheLogSoFar) {
   setenv("PATH", "/usr/bin:/bin", 1);
   EXPECT_EQ(InstallCsp(archive), kFailed);
   EXPECT_FALSE(Exists(Scratch("script-ran")));
-  EXPECT_NE(Details().find("Current command:\n/usr/bin/pkexec " + AppDir() + root_program::kFileName), std::string::npos)
+  EXPECT_NE(Details().find("Current command:\n/usr/bin/pkexec " + AppDir() + root_program::kCspFileName), std::string::npos)
       << Details();
 }
 
@@ -255,7 +257,7 @@ class WhileThePromptIsOpenTest : public InstallerTest, public ::testing::WithPar
 
 TEST_P(WhileThePromptIsOpenTest, RootRunsOnlyTheCheckedArchivesFiles) {
   const PromptCase& c = GetParam();
-  WriteFile(Scratch("pkexec-hook"), std::string("#!/bin/bash\narchive=$3 planted='") + Scratch("planted") + "'\n" +
+  WriteFile(Scratch("pkexec-hook"), std::string("#!/bin/bash\narchive=$2 planted='") + Scratch("planted") + "'\n" +
                                         c.hook + "\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
   EXPECT_EQ(InstallCsp(archive), c.report);
@@ -313,10 +315,10 @@ TEST_F(InstallerTest, CleanupRemovesEverythingTheExtractionsMadeAndNothingElse) 
   WriteFile(Scratch("dl/mine.txt"), "the user's own file");
   EXPECT_EQ(InstallCsp(first), kSucceeded);
   EXPECT_TRUE(Exists(Scratch("dl/stray.txt")));
-  const std::string second = MakeArchive("qvcsp 2.tgz", "qvcsp 2", "exit 0");
+  const std::string second = MakeArchive("qvcsp-2.tgz", "qvcsp-2", "exit 0");
   EXPECT_EQ(InstallCsp(second), kSucceeded);
   installer_->Cleanup();
-  for (const char* gone : {"dl/qvcsp", "dl/qvcsp 2", "dl/stray.txt"}) EXPECT_FALSE(Exists(Scratch(gone))) << gone;
+  for (const char* gone : {"dl/qvcsp", "dl/qvcsp-2", "dl/stray.txt"}) EXPECT_FALSE(Exists(Scratch(gone))) << gone;
   EXPECT_EQ(ReadFile(Scratch("dl/mine.txt")), "the user's own file");
   EXPECT_TRUE(Exists(first));
   EXPECT_TRUE(Exists(second));
@@ -329,7 +331,8 @@ TEST_F(InstallerTest, ClosingDuringTheExtractionStopsIt) {
   WriteFile(Scratch("bin/tar"),
             "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
-  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
+  model->archiveCheck = CheckOf(archive);
+  installer_->InstallCsp(wxString::FromUTF8(archive));
   ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   EXPECT_TRUE(WaitFor("tar stopped and its files removed", [&] { return !Exists(Scratch("dl/qvcsp")); }));
@@ -344,7 +347,8 @@ TEST_F(InstallerTest, AnExtractionOutlivingTheWizardIsCleanedUpAfterIt) {
   WriteFile(Scratch("bin/tar"),
             "#!/bin/bash\n/bin/tar \"$@\"\ntouch '" + Scratch("tar-started") + "'\nexec sleep 600\n", true);
   const std::string archive = MakeArchive("qvcsp.tgz", "qvcsp", "exit 0");
-  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
+  model->archiveCheck = CheckOf(archive);
+  installer_->InstallCsp(wxString::FromUTF8(archive));
   ASSERT_TRUE(WaitFor("tar to unpack and go on", [&] { return Exists(Scratch("tar-started")); }));
   installer_->Cleanup();
   installer_.reset();
@@ -358,7 +362,8 @@ TEST_F(InstallerTest, ClosingDuringTheInstallationLeavesItToFinish) {
   WriteFile(Scratch("pkexec-mode"), "wait");
   const std::string archive =
       MakeArchive("qvcsp.tgz", "qvcsp", "head -c 1048576 /dev/zero; echo done > '" + Scratch("finished") + "'");
-  installer_->InstallCsp(wxString::FromUTF8(archive), CheckOf(archive));
+  model->archiveCheck = CheckOf(archive);
+  installer_->InstallCsp(wxString::FromUTF8(archive));
   ASSERT_TRUE(WaitFor("pkexec to start", [&] { return Exists(Scratch("pkexec-record")); }));
   // The window closes: cleanup must not pull the directory away, and the
   // wizard ends while the root installation still runs.
@@ -399,9 +404,11 @@ TEST_P(BrowserInstallTest, ScriptBesideTheWizardInstallsThePackageInADirectoryOf
                         (c.writesLog ? "echo \"Installing $1\" > qvmaster.log\necho 'apt: done' >> qvmaster.log\n" : "") +
                         "echo 'to the terminal only'\nexit " + std::to_string(c.exitCode) + "\n");
   const std::string package = Scratch("dl/Yandex Browser 'corp' $(id).deb");
+  model->browserSha256 = "0a1b2c";
   EXPECT_EQ(Finish([&] { installer_->InstallBrowser(wxString::FromUTF8(package)); }), c.report);
-  EXPECT_EQ(ReadFile(Scratch("browser-args")), package + "\n") << "the package path is one argument";
-  EXPECT_EQ(Details(), "Current command:\n/bin/bash " + script + " " + package + "\nOutput:\n" +
+  EXPECT_EQ(ReadFile(Scratch("browser-args")), package + "\n0a1b2c\n")
+      << "the package path is one argument, and the download's digest follows";
+  EXPECT_EQ(Details(), "Current command:\n/bin/bash " + script + " " + package + " 0a1b2c\nOutput:\n" +
                            (c.writesLog ? "Installing " + package + "\napt: done\n" : ""));
   // A directory this run made, which only its user may enter, and which
   // goes with the window.

@@ -58,6 +58,7 @@ rpm_query() { rpm -qp "$@" "$rpm" 2>/dev/null; }
 @test "deb holds the wizard, its scripts, catalogs, desktop entry, metainfo and icons" {
   deb_files=$(dpkg-deb -c "$deb" | awk '{print $6}')
   for path in "$app/qvmaster" "$app/install_browser_linux.sh" "$app/qvverify" "$app/qvmaster-root-install" \
+    "$app/qvmaster-root-browser" \
     "$app/ru/LC_MESSAGES/qvmaster.mo" ./usr/share/polkit-1/actions/ru.quenvar.QuenvarMaster.policy \
     ./usr/share/locale/ru/LC_MESSAGES/qvmaster.mo ./usr/share/applications/ru.quenvar.QuenvarMaster.desktop \
     ./usr/share/metainfo/ru.quenvar.QuenvarMaster.metainfo.xml \
@@ -136,28 +137,36 @@ rpm_query() { rpm -qp "$@" "$rpm" 2>/dev/null; }
   grep -qx /usr/lib/quenvar-master/qvmaster <<<"$rpm_files"
 }
 
-@test "rpm holds qvverify, the root program and its polkit action" {
+@test "rpm holds qvverify, the root programs and their polkit actions" {
   rpm_files=$(rpm_query -l)
   for path in /usr/lib/quenvar-master/qvverify /usr/lib/quenvar-master/qvmaster-root-install \
+    /usr/lib/quenvar-master/qvmaster-root-browser \
     /usr/share/polkit-1/actions/ru.quenvar.QuenvarMaster.policy; do
     grep -qxF "$path" <<<"$rpm_files" || { echo "rpm lacks $path"; false; }
   done
 }
 
-# pkexec asks for the wizard's own action when it runs the root program
-# where the package puts it; the prompt says what is installed.
-@test "the polkit action names the root program, asks for an administrator and says what is installed" {
+# pkexec asks for the wizard's own action of each root program where the
+# package puts it (by its path: polkit 0.105 knows no other key); each
+# prompt says what that program installs.
+@test "each root program has a polkit action of its own that asks for an administrator and says what it installs" {
   dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/deb"
   policy=$BATS_TEST_TMPDIR/deb/usr/share/polkit-1/actions/ru.quenvar.QuenvarMaster.policy
   xmllint --noout "$policy"
-  [ "$(xmllint --xpath 'string(//action/@id)' "$policy")" = ru.quenvar.QuenvarMaster.install ]
-  [ "$(xmllint --xpath 'string(//annotate[@key="org.freedesktop.policykit.exec.path"])' "$policy")" = \
-    /usr/lib/quenvar-master/qvmaster-root-install ]
-  for answer in allow_any allow_inactive allow_active; do
-    [ "$(xmllint --xpath "string(//defaults/$answer)" "$policy")" = auth_admin ]
+  [ "$(xmllint --xpath 'count(//action)' "$policy")" = 2 ]
+  local case id program says action
+  for case in "install qvmaster-root-install installs Quenvar CSP" \
+    "install-browser qvmaster-root-browser installs a browser with GOST-TLS"; do
+    read -r id program says <<<"$case"
+    action="//action[@id='ru.quenvar.QuenvarMaster.$id']"
+    [ "$(xmllint --xpath "string($action/annotate[@key='org.freedesktop.policykit.exec.path'])" "$policy")" = \
+      "/usr/lib/quenvar-master/$program" ]
+    for answer in allow_any allow_inactive allow_active; do
+      [ "$(xmllint --xpath "string($action/defaults/$answer)" "$policy")" = auth_admin ]
+    done
+    [[ $(xmllint --xpath "string($action/message[not(@xml:lang)])" "$policy") == *"$says"* ]]
+    [[ $(xmllint --xpath "string($action/message[@xml:lang='ru'])" "$policy") == *"устанавливает"* ]]
   done
-  [[ $(xmllint --xpath 'string(//message[not(@xml:lang)])' "$policy") == *"installs Quenvar CSP"* ]]
-  [[ $(xmllint --xpath 'string(//message[@xml:lang="ru"])' "$policy") == *"устанавливает"* ]]
 }
 
 # The demo's qvverify accepts any archive that its server vouches for: the

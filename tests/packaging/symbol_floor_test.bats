@@ -16,7 +16,10 @@ setup_file() {
 }
 
 executable() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster"; }
-root_program() { echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster-root-install"; }
+root_programs() {
+  echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster-root-install"
+  echo "$BATS_FILE_TMPDIR/deb/usr/lib/quenvar-master/qvmaster-root-browser"
+}
 
 # Debian 10's libcurl, and that of the systems built on it (Astra Linux
 # 1.7): the oldest the package must install on.
@@ -61,10 +64,13 @@ newest() {
   [ -z "$found" ]
 }
 
-@test "the packaged root program needs nothing beyond the C library's floor and no C++ runtime" {
-  found=$(breaches "$(root_program)")
-  printf '%s\n' "$found"
-  [ -z "$found" ]
+@test "the packaged root programs need nothing beyond the C library's floor and no C++ runtime" {
+  local program
+  while read -r program; do
+    found=$(breaches "$program")
+    printf '%s: %s\n' "$program" "$found"
+    [ -z "$found" ]
+  done < <(root_programs)
 }
 
 # The .deb's libcurl4 requirements, computed from the symbols the

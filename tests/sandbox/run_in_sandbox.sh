@@ -6,7 +6,7 @@
 # and /tmp are private, so whatever the command changes goes with the
 # sandbox and nothing outside changes.
 #
-#   run_in_sandbox.sh [--root DIR] [--demo [--prepare]] COMMAND [ARGUMENT...]
+#   run_in_sandbox.sh [--root DIR] [--demo [--prepare] [--as-root]] COMMAND [ARGUMENT...]
 #
 # The command sees QV_SANDBOX_STATE (scratch directory), QV_SERVICE_LOG (the
 # service's record of requests), QV_TEST_CA (the test CA certificate) and
@@ -27,6 +27,8 @@
 # output in $QV_SANDBOX_STATE/prepare.log, before polkitd starts: the set-up
 # that a test needs root for (installing what the machine had before, the
 # polkit rules). Its failure ends the sandbox.
+# --as-root (with --demo) runs the session's COMMAND as root instead, in a
+# home of the sandbox's own, as a wizard started with sudo.
 # --root DIR (with --demo) runs the user's session on another system: DIR,
 # a Debian tree with pkexec and polkitd, whose overlay is the system that
 # the user's and the session's commands run in (chrooted), with the
@@ -53,7 +55,7 @@ project=$(cd "$here/../.." && pwd)
 # shellcheck source=sandbox_session.sh
 . "$here/sandbox_session.sh"
 
-system_root='' demo=0 prepare=0
+system_root='' demo=0 prepare=0 as_root=0
 if [ "${1:-}" = --root ]; then
   system_root=$(cd "${2:?--root needs a directory}" && pwd)
   shift 2
@@ -63,6 +65,10 @@ if [ "${1:-}" = --demo ]; then
   shift
   if [ "${1:-}" = --prepare ]; then
     prepare=1
+    shift
+  fi
+  if [ "${1:-}" = --as-root ]; then
+    as_root=1
     shift
   fi
 fi

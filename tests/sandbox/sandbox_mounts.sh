@@ -20,6 +20,7 @@ enter_namespaces() {
   [ -z "$system_root" ] || options+=(--root "$system_root")
   [ "$demo" = 0 ] || options+=(--demo)
   [ "$prepare" = 0 ] || options+=(--prepare)
+  [ "$as_root" = 0 ] || options+=(--as-root)
   exec unshare "${namespaces[@]}" env QV_IN_SANDBOX=1 QV_SANDBOX_LAYER="$layer" "$0" "${options[@]}" "$@"
 }
 

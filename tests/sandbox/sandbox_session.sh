@@ -76,9 +76,16 @@ set_up_session() {
   export QV_USER=anna
   mount -t tmpfs -o mode=0755 tmpfs /home
   [ -z "$sys" ] || share_with_system
-  "${system[@]}" useradd --create-home --shell /bin/bash --comment "Anna Petrova" "$QV_USER"
+  if [ "$as_root" = 1 ]; then
+    # A wizard started with sudo: root's home is the sandbox's own.
+    [ -z "$sys" ] || { echo "run_in_sandbox.sh: --as-root runs on this machine's system alone" >&2; exit 2; }
+    QV_USER=root
+    mount -t tmpfs -o mode=0700 tmpfs /root
+  else
+    "${system[@]}" useradd --create-home --shell /bin/bash --comment "Anna Petrova" "$QV_USER"
+  fi
   uid=$("${system[@]}" id -u "$QV_USER")
-  home=/home/$QV_USER
+  home=$("${system[@]}" getent passwd "$QV_USER" | cut -d: -f6)
   runtime=/run/user/$uid
   "${system[@]}" install -d -o "$QV_USER" -g "$QV_USER" -m 0700 "$runtime" "$state/artifacts"
   # shellcheck disable=SC2016 # expanded by the user's shell

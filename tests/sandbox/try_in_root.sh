@@ -30,9 +30,9 @@ project=$(cd "$here/../.." && pwd)
 # The cases of the driver that run on each system: a .pkla file (polkit
 # 0.105) cannot refuse one command and allow another, so the refusal is of
 # every command; the redirect to plain HTTP meets each system's libcurl;
-# the dismissed prompt shows each system's polkit asking for the wizard's
-# own action with its message.
-CASES=(success refused-all http-redirect dismissed)
+# the dismissed prompts show each system's polkit asking for each of the
+# wizard's own actions with its message.
+CASES=(success refused-all http-redirect dismissed dismissed-browser)
 # What the driver and the sandboxed user's session need in the system,
 # besides the wizard and what it brought (pkexec and polkitd among them).
 TOOLS=(python3 python3-gi python3-dbus python3-pyatspi python3-xlib at-spi2-core dbus xdotool imagemagick curl)

@@ -2,8 +2,9 @@
 """Children are started in one place: the C and C++ files of the tree start
 a process only through src/system/process's child API (ChildProcess, RunBounded,
 LaunchDetached), whose two spawning files alone call the system's
-functions for it; the root program, which links none of the wizard, has
-its own one. A call added anywhere else is named.
+functions for it; the root programs, which link none of the wizard, have
+their own two: the runner of their children, and the reader of the user's
+file that takes the user's rights. A call added anywhere else is named.
 
 Usage: child_starts_test.py TREE"""
 import pathlib
@@ -20,7 +21,8 @@ TREE = pathlib.Path(sys.argv.pop(1))
 # The calls that start a process, each a word followed by its parenthesis.
 STARTS = re.compile(r"\b(wxExecute|wxShell|posix_spawnp?|v?fork|popen|system|execv[pe]?|execl[pe]?|"
                     r"g_spawn_\w+|g_subprocess_\w+)\s*\(")
-SPAWNING = {"src/system/process/child_process.cpp", "src/system/process/glib_spawn.cpp", "src/install/root_child.cpp"}
+SPAWNING = {"src/system/process/child_process.cpp", "src/system/process/glib_spawn.cpp", "src/install/root_child.cpp",
+            "src/install/root_copy.cpp"}
 FOLDERS = ("src", "tests", "bench")
 
 

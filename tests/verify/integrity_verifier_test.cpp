@@ -114,9 +114,18 @@ struct CommandCase {
   std::string arguments;  // one a line, as the utility received them
   // Refused for its arguments, which the failure cites: the word that may
   // name another file, or all of them when they do not name the archive
-  // once.
+  // once; and the rule's text that it begins with.
   std::optional<std::string> cited = std::nullopt;
+  const char* refusal = "";
 };
+
+constexpr char kNamesAPath[] =
+    "The verification command names a file other than the downloaded archive, so it was not run: ";
+constexpr char kReservedForm[] =
+    "The verification command holds a word that may stand for another file (standard input, a file of words, a "
+    "home or parent folder, an escaped or hidden name), so it was not run: ";
+constexpr char kNotOnce[] = "The verification command does not name the downloaded archive exactly once, so it was "
+                            "not run: ";
 
 class VerifierCommandTest : public VerifierTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -126,9 +135,7 @@ TEST_P(VerifierCommandTest, OnlyTheUtilityEverRuns) {
   WriteFile(kUtilityDir + "other", "#!/bin/sh\ntouch '" + ScratchPath("pwned") + "'\n", true);
   const std::vector<std::string> reports = Verify(c.command);
   EXPECT_EQ(verifier_->GetFailureText().utf8_string(),
-            c.cited ? "The verification command names a file outside the download's folder, so it was not run: " +
-                          *c.cited
-                    : "");
+            c.cited ? c.refusal + *c.cited : "");
   if (!c.started) {
     EXPECT_EQ(reports, std::vector<std::string>{kLaunchFailed});
     PumpFor(200ms);
@@ -155,34 +162,34 @@ const CommandCase kCommands[] = {
      std::string(100000, 'a') + "\nqvcsp 5.0.tgz\n"},
     // The check sees nothing but the download in its own directory: an
     // older archive beside it, or any other file, is never what it checks.
-    {"ParentDirectory", "qvverify -sha256 0a1b ../qvcsp-5.0.tgz 'qvcsp 5.0.tgz'", false, "", "../qvcsp-5.0.tgz"},
-    {"ParentInsideAPath", "qvverify -check sub/../../qvcsp.tgz 'qvcsp 5.0.tgz'", false, "", "sub/../../qvcsp.tgz"},
-    {"ParentAfterAnEquals", "qvverify --dir=.. -check 'qvcsp 5.0.tgz'", false, "", "--dir=.."},
-    {"AbsolutePathOfAFile", "qvverify -check /etc/passwd 'qvcsp 5.0.tgz'", false, "", "/etc/passwd"},
-    {"AbsolutePathAfterAnEquals", "qvverify --file=/etc/passwd 'qvcsp 5.0.tgz'", false, "", "--file=/etc/passwd"},
-    {"AbsolutePathOfADirectory", "qvverify -dir /tmp -check 'qvcsp 5.0.tgz'", false, "", "/tmp"},
-    {"ParentAttachedToAnOption", "qvverify -f.. -check 'qvcsp 5.0.tgz'", false, "", "-f.."},
-    {"AbsolutePathAttachedToAnOption", "qvverify -f/etc/passwd 'qvcsp 5.0.tgz'", false, "", "-f/etc/passwd"},
-    {"FileAddress", "qvverify file:///etc/passwd 'qvcsp 5.0.tgz'", false, "", "file:///etc/passwd"},
+    {"ParentDirectory", "qvverify -sha256 0a1b ../qvcsp-5.0.tgz 'qvcsp 5.0.tgz'", false, "", "../qvcsp-5.0.tgz", kReservedForm},
+    {"ParentInsideAPath", "qvverify -check sub/../../qvcsp.tgz 'qvcsp 5.0.tgz'", false, "", "sub/../../qvcsp.tgz", kReservedForm},
+    {"ParentAfterAnEquals", "qvverify --dir=.. -check 'qvcsp 5.0.tgz'", false, "", "--dir=..", kReservedForm},
+    {"AbsolutePathOfAFile", "qvverify -check /etc/passwd 'qvcsp 5.0.tgz'", false, "", "/etc/passwd", kNamesAPath},
+    {"AbsolutePathAfterAnEquals", "qvverify --file=/etc/passwd 'qvcsp 5.0.tgz'", false, "", "--file=/etc/passwd", kNamesAPath},
+    {"AbsolutePathOfADirectory", "qvverify -dir /tmp -check 'qvcsp 5.0.tgz'", false, "", "/tmp", kNamesAPath},
+    {"ParentAttachedToAnOption", "qvverify -f.. -check 'qvcsp 5.0.tgz'", false, "", "-f..", kReservedForm},
+    {"AbsolutePathAttachedToAnOption", "qvverify -f/etc/passwd 'qvcsp 5.0.tgz'", false, "", "-f/etc/passwd", kNamesAPath},
+    {"FileAddress", "qvverify file:///etc/passwd 'qvcsp 5.0.tgz'", false, "", "file:///etc/passwd", kNamesAPath},
     // A file that an option could make is refused before it is there.
     {"AbsolutePathNotYetThere", "qvverify -out /tmp/qvverify-made-this 'qvcsp 5.0.tgz'", false, "",
-     "/tmp/qvverify-made-this"},
-    {"StandardInput", "qvverify -check - 'qvcsp 5.0.tgz'", false, "", "-"},
-    {"ParentInAList", "qvverify --dir=..,x 'qvcsp 5.0.tgz'", false, "", "--dir=..,x"},
-    {"ParentBeforeASemicolon", "qvverify ..;x 'qvcsp 5.0.tgz'", false, "", "..;x"},
-    {"DotsInsideAName", "qvverify -check qvcsp..5.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp..5.0.tgz"},
-    {"HomeDirectory", "qvverify ~/x 'qvcsp 5.0.tgz'", false, "", "~/x"},
-    {"FileOfMoreWords", "qvverify @file 'qvcsp 5.0.tgz'", false, "", "@file"},
-    {"EncodedParent", "qvverify %2e%2e/x 'qvcsp 5.0.tgz'", false, "", "%2e%2e/x"},
+     "/tmp/qvverify-made-this", kNamesAPath},
+    {"StandardInput", "qvverify -check - 'qvcsp 5.0.tgz'", false, "", "-", kReservedForm},
+    {"ParentInAList", "qvverify --dir=..,x 'qvcsp 5.0.tgz'", false, "", "--dir=..,x", kReservedForm},
+    {"ParentBeforeASemicolon", "qvverify ..;x 'qvcsp 5.0.tgz'", false, "", "..;x", kReservedForm},
+    {"DotsInsideAName", "qvverify -check qvcsp..5.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp..5.0.tgz", kReservedForm},
+    {"HomeDirectory", "qvverify ~/x 'qvcsp 5.0.tgz'", false, "", "~/x", kReservedForm},
+    {"FileOfMoreWords", "qvverify @file 'qvcsp 5.0.tgz'", false, "", "@file", kReservedForm},
+    {"EncodedParent", "qvverify %2e%2e/x 'qvcsp 5.0.tgz'", false, "", "%2e%2e/x", kReservedForm},
     // The child would see the word cut at the NUL.
-    {"Nul", std::string("qvverify -sha256 0a1b") + '\0' + "x 'qvcsp 5.0.tgz'", false, "", "0a1b\\x00x"},
+    {"Nul", std::string("qvverify -sha256 0a1b") + '\0' + "x 'qvcsp 5.0.tgz'", false, "", "0a1b\\x00x", kReservedForm},
     {"RightToLeftOverride", "qvverify -check 'qvcsp 5.0\u202Egzt.tgz' 'qvcsp 5.0.tgz'", false, "",
-     "qvcsp 5.0\\u202Egzt.tgz"},
-    {"OlderArchiveBeside", "qvverify -check qvcsp-4.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp-4.0.tgz"},
-    {"ArchiveAfterAnEquals", "qvverify --file='qvcsp 5.0.tgz'", false, "", "--file=qvcsp 5.0.tgz"},
-    {"ArchiveUnderAnotherSpelling", "qvverify -check './qvcsp 5.0.tgz'", false, "", "./qvcsp 5.0.tgz"},
-    {"ArchiveTwice", "qvverify 'qvcsp 5.0.tgz' 'qvcsp 5.0.tgz'", false, "", "qvcsp 5.0.tgz qvcsp 5.0.tgz"},
-    {"ArchiveNotNamed", "qvverify -check a", false, "", "-check a"},
+     "qvcsp 5.0\\u202Egzt.tgz", kReservedForm},
+    {"OlderArchiveBeside", "qvverify -check qvcsp-4.0.tgz 'qvcsp 5.0.tgz'", false, "", "qvcsp-4.0.tgz", kNamesAPath},
+    {"ArchiveAfterAnEquals", "qvverify --file='qvcsp 5.0.tgz'", false, "", "--file=qvcsp 5.0.tgz", kNamesAPath},
+    {"ArchiveUnderAnotherSpelling", "qvverify -check './qvcsp 5.0.tgz'", false, "", "./qvcsp 5.0.tgz", kNamesAPath},
+    {"ArchiveTwice", "qvverify 'qvcsp 5.0.tgz' 'qvcsp 5.0.tgz'", false, "", "qvcsp 5.0.tgz qvcsp 5.0.tgz", kNotOnce},
+    {"ArchiveNotNamed", "qvverify -check a", false, "", "-check a", kNotOnce},
     // A base64 digest may hold and even begin with "/", and ends in "=".
     {"Base64Digest", "qvverify -sha256 /Zm9v+YmFy/YmF6== 'qvcsp 5.0.tgz'", true,
      "-sha256\n/Zm9v+YmFy/YmF6==\nqvcsp 5.0.tgz\n"},

@@ -20,9 +20,11 @@ const std::string kArchive = "qvcsp 5.0.tgz";
 struct WordsCase {
   const char* name;
   std::vector<std::string> arguments;
-  // What the refusal cites, or nothing when the words keep to the rule.
-  std::optional<std::string> cited;
+  // The refusal, or nothing when the words keep to the rule.
+  std::optional<VerificationWords::Refusal> refusal;
 };
+
+using Rule = VerificationWords::Rule;
 
 // A download directory of its own, not the test's working directory, with
 // the archive, a directory and a link to nowhere beside it.
@@ -43,21 +45,24 @@ class VerificationWordsTest : public ::testing::TestWithParam<WordsCase> {
 };
 
 TEST_P(VerificationWordsTest, RefusesAllButTheArchiveNamedOnce) {
-  EXPECT_EQ(VerificationWords::Refused(GetParam().arguments, kArchive, dir_), GetParam().cited);
+  EXPECT_EQ(VerificationWords::Refused(GetParam().arguments, kArchive, dir_), GetParam().refusal);
 }
 
 const WordsCase kWords[] = {
     {"TheArchiveAlone", {kArchive}, std::nullopt},
     {"DigestWithPadding", {"-sha256", "Zm9vYg==", kArchive}, std::nullopt},
     {"Base64DigestWithSlashes", {"--sha256=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=", kArchive}, std::nullopt},
-    {"NoWords", {}, ""},
-    {"ArchiveInOtherLetterCase", {"-check", "QVCSP 5.0.TGZ"}, "-check QVCSP 5.0.TGZ"},
-    {"DirectoryBesideTheArchive", {"sub", kArchive}, "sub"},
-    {"LinkToNothing", {"--out=link", kArchive}, "--out=link"},
-    {"NotUtf8", {"\xff", kArchive}, "\xff"},
-    {"EncodedSurrogate", {"\xed\xa0\x80", kArchive}, "\xed\xa0\x80"},
-    {"ArchiveNameEndedByANul", {kArchive + '\0'}, kArchive + '\0'},
-    {"LineSeparator", {"a\u2028b", kArchive}, "a\u2028b"},
+    {"NoWords", {}, {{Rule::ArchiveNotOnce, ""}}},
+    {"ArchiveInOtherLetterCase", {"-check", "QVCSP 5.0.TGZ"}, {{Rule::ArchiveNotOnce, "-check QVCSP 5.0.TGZ"}}},
+    {"DirectoryBesideTheArchive", {"sub", kArchive}, {{Rule::NamesAPath, "sub"}}},
+    {"LinkToNothing", {"--out=link", kArchive}, {{Rule::NamesAPath, "--out=link"}}},
+    {"FromTheTop", {"-f/etc/x", kArchive}, {{Rule::NamesAPath, "-f/etc/x"}}},
+    {"StandardInput", {"-", kArchive}, {{Rule::ReservedForm, "-"}}},
+    {"Parent", {"--dir=..", kArchive}, {{Rule::ReservedForm, "--dir=.."}}},
+    {"NotUtf8", {"\xff", kArchive}, {{Rule::ReservedForm, "\xff"}}},
+    {"EncodedSurrogate", {"\xed\xa0\x80", kArchive}, {{Rule::ReservedForm, "\xed\xa0\x80"}}},
+    {"ArchiveNameEndedByANul", {kArchive + '\0'}, {{Rule::ReservedForm, kArchive + '\0'}}},
+    {"LineSeparator", {"a\u2028b", kArchive}, {{Rule::ReservedForm, "a\u2028b"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Words, VerificationWordsTest, ::testing::ValuesIn(kWords), CaseName());
