@@ -37,9 +37,10 @@ const HintRule kRules[] = {
                  "there is no integrity utility that only the administrator can change, or its verification "
                  "command was refused. Show the installation details to your support service.")},
     {root_program::kContentsRefused.line,
-     wxTRANSLATE("The archive holds files that are never installed (devices, pipes, or a link in place of its "
-                 "folder or of install.sh), so nothing was installed from it. Show the installation details to "
-                 "your support service.")},
+     wxTRANSLATE("The archive's contents cannot be installed: its folder or its install.sh is missing, or it "
+                 "holds files that are never installed (devices, pipes, or a link in place of its folder or of "
+                 "install.sh), so nothing was installed from it. Show the installation details to your support "
+                 "service.")},
     {root_program::kNoCopy.line,
      wxTRANSLATE("The administrator's copy of the download could not be made: there is not enough free space "
                  "in /var/tmp, or the file is far larger than any distribution. Free some space and start the "

@@ -65,9 +65,10 @@ wxString DownloadTarget::Store(const wxWebResponse& response) {
   if (!problem.empty()) return problem;
   if (!MakeRunDir()) return failure_text::CannotSave(basePath_);
   const wxFileName destination(runDir_, name);
-  dstSha256_ = partial_.Sha256();
+  const wxString sha256 = partial_.Sha256();
   if (!partial_.MoveTo(destination.GetFullPath())) return failure_text::CannotSaveAs(destination.GetFullPath());
   dstPath_ = destination.GetFullPath();
+  dstSha256_ = sha256;
   return wxString();
 }
 

@@ -26,18 +26,13 @@ if [ -z "$package" ] || [ ! -f "$package" ]; then
 fi
 
 # The program beside this script, started by the system's pkexec, never
-# one that the user's PATH finds.
+# one that the user's PATH finds. pkexec takes this process's place, so
+# that polkit asks about the wizard, pkexec's parent, as for the CSP, and
+# root's outcome is the script's exit status.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root_program=$here/qvmaster-root-browser
 pkexec=/usr/bin/pkexec
 [ -x "$pkexec" ] || pkexec=/bin/pkexec
 
 say "Running: $pkexec $root_program $package $digest"
-"$pkexec" "$root_program" "$package" "$digest" >>"$log" 2>&1
-status=$?
-case $status in
-  0) say "Installed $package" ;;
-  113 | 114) ;;
-  *) say "Installation failed with code $status" ;;
-esac
-exit "$status"
+exec "$pkexec" "$root_program" "$package" "$digest" >>"$log" 2>&1

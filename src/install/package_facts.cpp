@@ -56,8 +56,9 @@ int CompareSegments(std::string one, std::string two, bool digits) {
 
 bool IsSeparator(char c) { return c != '\0' && c != '~' && std::isalnum(static_cast<unsigned char>(c)) == 0; }
 
-// RPM's order of versions (rpmvercmp): runs of digits compare as numbers
-// and beat runs of letters, "~" sorts before anything, even the end.
+// RPM's order of one part of a version (rpmvercmp): runs of digits compare
+// as numbers and beat runs of letters, "~" sorts before anything, even the
+// end.
 int RpmCompare(const std::string& a, const std::string& b) {
   const char* one = a.c_str();
   const char* two = b.c_str();
@@ -81,13 +82,31 @@ int RpmCompare(const std::string& a, const std::string& b) {
   return *one != '\0' ? 1 : -1;
 }
 
+// RPM's order of "EPOCH:VERSION-RELEASE": the epoch, then the version,
+// then the release.
+int RpmEvrCompare(const std::string& a, const std::string& b) {
+  const auto parts = [](const std::string& evr) {
+    const size_t colon = evr.find(':');
+    const size_t dash = evr.rfind('-');
+    const size_t start = colon == std::string::npos ? 0 : colon + 1;
+    return std::vector<std::string>{colon == std::string::npos ? "0" : evr.substr(0, colon),
+                                    evr.substr(start, dash == std::string::npos ? std::string::npos : dash - start),
+                                    dash == std::string::npos ? "" : evr.substr(dash + 1)};
+  };
+  const std::vector<std::string> one = parts(a);
+  const std::vector<std::string> two = parts(b);
+  for (size_t i = 0; i < one.size(); ++i)
+    if (const int order = RpmCompare(one[i], two[i])) return order;
+  return 0;
+}
+
 }  // namespace
 
 PackageFacts PackageFacts::Of(Kind kind, const std::string& path) {
   const Words fields =
       kind == Kind::Deb
           ? Fields({"/usr/bin/dpkg-deb", "--show", "--showformat=${Package}\t${Version}\t${Architecture}\n", path})
-          : Fields({"/usr/bin/rpm", "-qp", "--qf", "%{NAME}\t%{VERSION}-%{RELEASE}\t%{ARCH}\n", path});
+          : Fields({"/usr/bin/rpm", "-qp", "--qf", "%{NAME}\t%{EPOCHNUM}:%{VERSION}-%{RELEASE}\t%{ARCH}\n", path});
   PackageFacts facts;
   facts.kind = kind;
   if (fields.size() != 3) return facts;
@@ -99,15 +118,19 @@ PackageFacts PackageFacts::Of(Kind kind, const std::string& path) {
 
 std::string PackageFacts::InstalledVersion() const {
   if (kind == Kind::Rpm) {
-    const Words fields = Fields({"/usr/bin/rpm", "-q", "--qf", "%{VERSION}-%{RELEASE}\n", name});
+    const Words fields = Fields({"/usr/bin/rpm", "-q", "--qf", "%{EPOCHNUM}:%{VERSION}-%{RELEASE}\n", name});
     return fields.size() == 1 ? fields[0] : std::string();
   }
+  // Awaiting triggers is installed too; unpacked, half configured or only
+  // configuration files left is not.
   const Words fields = Fields({"/usr/bin/dpkg-query", "-W", "-f=${db:Status-Status}\t${Version}\n", name});
-  return fields.size() == 2 && fields[0] == "installed" ? fields[1] : std::string();
+  const bool installed = fields.size() == 2 && (fields[0] == "installed" || fields[0] == "triggers-pending" ||
+                                                fields[0] == "triggers-awaited");
+  return installed ? fields[1] : std::string();
 }
 
 bool PackageFacts::IsOlderThan(const std::string& other) const {
-  if (kind == Kind::Rpm) return RpmCompare(version, other) < 0;
+  if (kind == Kind::Rpm) return RpmEvrCompare(version, other) < 0;
   return RunAtTheTop({"/usr/bin/dpkg", "--compare-versions", version, "lt", other}, RootChild::Output::Hidden)
              .status == 0;
 }

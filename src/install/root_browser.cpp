@@ -79,7 +79,7 @@ int RootBrowser::Run(const std::vector<std::string>& args) const {
 
 int RootBrowser::Install(const std::string& package, const std::string& digest) const {
   const std::string name = package.substr(package.rfind('/') + 1);
-  if (!IsPlainFileName(name)) return RootReport::BadName(name);
+  if (package.rfind('/', 0) != 0 || !IsPlainFileName(name)) return RootReport::BadPath(package);
   // A package named by its address alone ("deb") is the system's kind.
   const bool deb = EndsWith(name, ".deb") || (!EndsWith(name, ".rpm") && Exists("/usr/bin/dpkg"));
   const PackageFacts::Kind kind = deb ? PackageFacts::Kind::Deb : PackageFacts::Kind::Rpm;

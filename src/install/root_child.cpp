@@ -15,17 +15,20 @@ constexpr size_t kMaxKept = 1 << 20;
 
 [[noreturn]] void Exec(int dirFd, int outFd, std::vector<std::string>& argv) {
   for (const int reset : {SIGPIPE, SIGINT, SIGHUP}) signal(reset, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   setsid();
-  const int null = open("/dev/null", O_RDONLY);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
       dup2(outFd, STDERR_FILENO) < 0 || fchdir(dirFd) != 0)
-    _exit(127);
+    _exit(RootChild::kNotStarted);
   std::vector<char*> pointers;
   for (std::string& word : argv) pointers.push_back(word.data());
   pointers.push_back(nullptr);
   execv(pointers[0], pointers.data());
   std::perror(argv[0].c_str());
-  _exit(127);
+  _exit(RootChild::kNotStarted);
 }
 
 // Passes on or keeps what the child wrote; what cannot be passed on (the
@@ -76,7 +79,7 @@ RootChild::Result RootChild::Run(int dirFd, std::vector<std::string> argv, Outpu
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    const int out = output == Output::Hidden ? open("/dev/null", O_WRONLY) : pipeFds[1];
+    const int out = output == Output::Hidden ? open("/dev/null", O_WRONLY | O_CLOEXEC) : pipeFds[1];
     Exec(dirFd, out, argv);
   }
   close(pipeFds[1]);

@@ -18,10 +18,11 @@ class RootChild {
     // Kept for the caller (at most 1 MiB).
     Kept,
   };
+  static constexpr int kNotStarted = 127;
   struct Result {
     // The exit status, 128 and the signal's number for one that a signal
-    // ended, or 127 when it could not start.
-    int status = 127;
+    // ended, or kNotStarted when it could not start.
+    int status = kNotStarted;
     std::string output;
   };
 

@@ -100,9 +100,10 @@ bool BecomeUser(uid_t owner) {
 
 int WaitFor(pid_t child) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : kUnread;
+  return waited == child && WIFEXITED(status) ? WEXITSTATUS(status) : kUnread;
 }
 
 bool HasRoomFor(int dirFd, std::uint64_t size) {
@@ -138,7 +139,9 @@ RootCopy::Outcome RootCopy::Take(const std::string& source, uid_t owner, const s
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    // Nothing of root's stays open in a process of the user's.
     close(pipeFds[0]);
+    close(dirFd_);
     SendAsUser(source, owner, pipeFds[1]);
   }
   close(pipeFds[1]);

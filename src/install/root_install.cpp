@@ -86,7 +86,7 @@ int RootInstall::Run(const std::vector<std::string>& args) const {
 
 int RootInstall::Install(const std::string& archive, const std::string& verifier, const Words& words) const {
   const std::string name = FileName(archive);
-  if (!IsPlainFileName(name)) return RootReport::BadName(name);
+  if (archive.rfind('/', 0) != 0 || !IsPlainFileName(name)) return RootReport::BadPath(archive);
   const RootCopy copy;
   if (!copy.Made()) return RootReport::NoCopy(RootCopy::Outcome::WriteFailed);
   const RootCopy::Outcome taken = copy.Take(archive, caller_, name);
@@ -117,9 +117,12 @@ int RootInstall::Check(const RootCopy& copy, const std::string& name, const std:
   }
   Words argv{utility};
   argv.insert(argv.end(), words.begin(), words.end());
-  if (RootChild::Run(copy.DirFd(), argv, RootChild::Output::Hidden).status != 0)
-    return RootReport::Refuse(root_program::kArchiveChanged);
-  return 0;
+  const int status = RootChild::Run(copy.DirFd(), argv, RootChild::Output::Hidden).status;
+  if (status == RootChild::kNotStarted) {
+    std::fprintf(stderr, "The integrity utility could not be started: %s\n", utility.c_str());
+    return RootReport::Refuse(root_program::kArchiveUnchecked);
+  }
+  return status == 0 ? 0 : RootReport::Refuse(root_program::kArchiveChanged);
 }
 
 int RootInstall::Unpack(const RootCopy& copy, const std::string& name) const {

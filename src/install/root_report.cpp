@@ -22,8 +22,9 @@ int RootReport::NoCopy(RootCopy::Outcome outcome) {
   return Refuse(root_program::kNoCopy);
 }
 
-int RootReport::BadName(const std::string& name) {
-  std::fprintf(stderr, "The file's name is refused: %s\n", name.c_str());
+int RootReport::BadPath(const std::string& path) {
+  std::fprintf(stderr, "The file's path is refused (not absolute, or a name outside the rule for downloads): %s\n",
+               path.c_str());
   return root_program::kUsageStatus;
 }
 

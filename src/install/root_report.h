@@ -15,8 +15,9 @@ class RootReport {
   static int Refuse(const root_program::Refusal& refusal);
   // Why no copy could be made, and the refusal for it.
   static int NoCopy(RootCopy::Outcome outcome);
-  // A file name outside the rule for downloaded files.
-  static int BadName(const std::string& name);
+  // A path that is not absolute, or whose file name is outside the rule
+  // for downloaded files.
+  static int BadPath(const std::string& path);
   // A child's exit status as the program's own: one that would read as a
   // refusal of root's is a plain failure.
   static int PassedOn(int status);

@@ -40,8 +40,13 @@ std::optional<RootStart> RootStart::Ready(const char* programName) {
   // pkexec ends its program with the wizard (a parent-death signal); an
   // installation half done would be worse than one the user waits for.
   prctl(PR_SET_PDEATHSIG, 0);
-  // A closed window, a closed terminal or its Ctrl-C end none of it either;
+  // Whatever the caller left ignored or blocked is not: pkexec passes both
+  // on. A closed window, a closed terminal or its Ctrl-C end nothing either;
   // each child gets the signals' defaults back.
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int ignored : {SIGPIPE, SIGINT, SIGHUP}) signal(ignored, SIG_IGN);
   // Whatever it starts is found in the system's directories only, and
   // writes files that others may read but not change.

@@ -37,7 +37,9 @@ bool SettleBelow(int dirFd, bool top) {
   for (const std::string& name : Names(dirFd)) {
     struct stat info {};
     if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISLNK(info.st_mode) && !top) continue;
+    // Below the top a link is left as it is; at the top, a file is root's
+    // own copy, which keeps its mode.
+    if (top ? S_ISREG(info.st_mode) : S_ISLNK(info.st_mode)) continue;
     if (S_ISREG(info.st_mode)) {
       if (fchmodat(dirFd, name.c_str(), (info.st_mode & 0111) != 0 ? 0755 : 0644, 0) != 0) return false;
       continue;

@@ -22,8 +22,8 @@ TEST_P(PlainFileNameTest, TakesLettersDigitsAndFewMarks) {
 }
 
 const NameCase kNames[] = {
-    {"Archive", "qvcsp-5.0.13000-linux-amd64.tgz", true},
-    {"Package", "yandex-browser-corp_24.4.1.951-1_amd64.deb", true},
+    {"Archive", "qvcsp-5.1.2000-linux-amd64.tgz", true},
+    {"Package", "yandex-browser-corp_25.2.0.100-1_amd64.deb", true},
     {"EveryMark", "a._+-~", true},
     {"Cyrillic", "\xD0\xBA\xD1\x80\xD0\xB8\xD0\xBF\xD1\x82\xD0\xBE-5.tgz", true},
     {"Han", "\xE5\x90\x8D.tgz", true},

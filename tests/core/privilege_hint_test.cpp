@@ -29,7 +29,7 @@ const std::string kRefused = "Your account is not allowed to install software as
 const std::string kNoAgent = "No authentication agent is running on this desktop";
 const std::string kArchiveChanged = "The archive changed after its integrity check, so nothing was installed from it";
 const std::string kUnchecked = "The archive could not be checked again as administrator";
-const std::string kContents = "The archive holds files that are never installed";
+const std::string kContents = "The archive's contents cannot be installed";
 const std::string kNoCopy = "The administrator's copy of the download could not be made";
 const std::string kPackageChanged = "The browser package changed after it was downloaded, so it was not installed";
 const std::string kOtherPackage = "The downloaded package is not the browser that was chosen";
@@ -62,7 +62,7 @@ const HintCase kHints[] = {
          Line(root_program::kArchiveUnchecked),
      kUnchecked, "Архив не удалось повторно проверить от имени администратора"},
     {"ContentsRefused", "The archive holds dev, which is a device\n" + Line(root_program::kContentsRefused),
-     kContents, "В архиве есть файлы, которые никогда не устанавливаются"},
+     kContents, "Содержимое архива нельзя установить"},
     {"NoCopy", "There is not enough free space in /var/tmp\n" + Line(root_program::kNoCopy), kNoCopy,
      "Не удалось сделать копию загруженного файла"},
     {"PackageChanged", Line(root_program::kPackageChanged), kPackageChanged,

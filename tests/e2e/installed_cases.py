@@ -455,7 +455,10 @@ DRIVER_EXPECTS = {
         Expect("nothing was fetched over plain HTTP", lambda t, o: t.assertEqual(fetched_files(ARCHIVE), [])),
     ] + LEAVES_NOTHING_UNPACKED + [NOTHING_RAN_AS_ROOT],
     "browser-fails": DOWNLOADED + ROOT_INSTALLED_THE_ARCHIVE + [
-        Expect("only the CSP's installation ran as root", lambda t, o: t.assertEqual(len(o["root"]), 1, o["root"])),
+        Expect("the browser's root program was asked, and refused it",
+               lambda t, o: t.assertTrue(len(o["root"]) == 2 and
+                                         o["root"][1].startswith("/usr/lib/quenvar-master/qvmaster-root-browser "),
+                                         o["root"])),
     ],
 }
 

@@ -25,7 +25,8 @@ FAKE
 
 setup() {
   dir=$BATS_TEST_TMPDIR/case
-  mkdir -p "$dir/bin" "$dir/lib" "$dir/cwd" "$dir/Загрузки"
+  downloads="$dir/Мои загрузки 'a' \$(id)"
+  mkdir -p "$dir/bin" "$dir/lib" "$dir/cwd" "$downloads"
   cp "$QV_BROWSER_SCRIPT" "$dir/lib/install_browser_linux.sh"
   script=$dir/lib/install_browser_linux.sh
   cat >"$dir/lib/qvmaster-root-browser" <<'FAKE'
@@ -40,8 +41,8 @@ FAKE
     printf '#!/bin/bash\necho "decoy %s $*" >>"$CALLS"\n' "$decoy" >"$dir/bin/$decoy"
   done
   chmod +x "$dir/bin/"* "$dir/lib/"*
-  # A name that a shell would take apart.
-  package="$dir/Загрузки/Yandex Browser 'corp' \$(id).deb"
+  # In a folder whose name a shell would take apart.
+  package=$downloads/yandex-browser-corp_24.1-1_amd64.deb
   echo "a package" >"$package"
   digest=0a1b2c
 }
@@ -68,8 +69,8 @@ outcome() {
   mapfile -t calls <"$dir/calls"
   [ "${calls[0]}" = "pkexec $dir/lib/qvmaster-root-browser $package $digest" ]
   [ "${calls[1]}" = "root $package $digest" ]
+  grep -qx "Running: /usr/bin/pkexec $dir/lib/qvmaster-root-browser $package $digest" "$dir/cwd/qvmaster.log"
   grep -qx "root's own account of the package" "$dir/cwd/qvmaster.log"
-  grep -qx "Installed $package" "$dir/cwd/qvmaster.log"
 }
 
 @test "root's outcome and pkexec's are the script's exit status" {
@@ -80,12 +81,12 @@ outcome() {
     read -r variable expected <<<"$case"
     rm -f "$dir/calls"
     outcome "$expected" "$package" "$variable=$expected"
+    # pkexec's refusal runs nothing of root's.
+    [ "$variable" = FAKE_ROOT_EXIT ] || [[ $(cat "$dir/calls") != *"root "* ]]
   done
-  # pkexec's refusal ran nothing of root's.
-  [[ $(cat "$dir/calls") != *"root "* ]]
 }
 
 @test "a package file that is not there ends the script with exit status 112, asking nothing" {
-  outcome 112 "$dir/Загрузки/none.deb"
+  outcome 112 "$downloads/none.deb"
   [ ! -f "$dir/calls" ]
 }

@@ -127,6 +127,26 @@ refused() {
   no_root_copy_left
 }
 
+@test "install.sh reads nothing, leads a session of its own and has the signals' defaults, whatever its caller had" {
+  local state=$BATS_TEST_TMPDIR/state
+  # shellcheck disable=SC2016 # expanded by install.sh
+  distribution 0 '{ readlink /proc/self/fd/0; cut -d" " -f6 /proc/$$/stat; echo $$; grep -E "^Sig(Ign|Blk)" /proc/self/status; } >'"'$state'"
+  # A caller that ignores one signal and blocks another, with something on
+  # root's input.
+  run python3 -c 'import os, signal, sys
+signal.signal(signal.SIGUSR1, signal.SIG_IGN)
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR2})
+os.execv("/usr/bin/env", ["env", "-i", "PKEXEC_UID=" + sys.argv[1], "PATH=/usr/bin:/bin"] + sys.argv[2:])' \
+    "$user" "$lib/qvmaster-root-install" "$dl/$name" shipped -sha256 "$digest" "$name" <<<"an answer"
+  [ "$status" -eq 0 ]
+  mapfile -t seen <"$state"
+  printf 'seen: %s\n' "${seen[@]}"
+  [ "${seen[0]}" = /dev/null ]
+  [ "${seen[1]}" = "${seen[2]}" ]
+  [ "${seen[3]}" = "SigBlk:	0000000000000000" ]
+  [ "${seen[4]}" = "SigIgn:	0000000000000000" ]
+}
+
 @test "install.sh's exit status is the program's, but for those that would read as root's own refusals" {
   local case script expected
   for case in "113 113" "112 112" "0 0" "115 1" "119 1" "7 7"; do
@@ -151,9 +171,10 @@ refused() {
   local modes
   modes=$(tail -n +13 "$record")
   printf 'modes:\n%s\n' "$modes"
-  [[ $modes == *"755 root ./open/setuid"* ]]
-  [[ $modes == *"755 root ./open"* ]]
-  [[ $modes == *"700 root ./install.sh"* ]]
+  local line
+  for line in "755 root ./open/setuid" "755 root ./open" "700 root ./install.sh"; do
+    grep -qxF "$line" <<<"$modes"
+  done
   # Nothing that others may write, no setuid or setgid bit.
   local mode rest
   while read -r mode rest; do
@@ -205,16 +226,19 @@ PY
   fake /usr/bin/rsh "touch '$BATS_TEST_TMPDIR/rsh-ran'"
   distribution 0
   local bad
-  for bad in - localhost:x.tgz --help -x.tgz "$(printf 'a%.0s' {1..252}).tgz"; do
+  for bad in - localhost:x.tgz --help -x.tgz "$(printf 'a%.0s' {1..252}).tgz" relative; do
     # A name past the limit cannot be a file at all.
     if [ ${#bad} -le 255 ]; then
       cp "$dl/$name" "$dl/$bad"
       chown "$user" "$dl/$bad"
     fi
-    # What root's standard input would hand tar for "-".
-    run env -i PKEXEC_UID="$user" PATH=/usr/bin:/bin "$lib/qvmaster-root-install" "$dl/$bad" shipped -sha256 \
-      "$digest" "$bad" <"$dl/$name"
-    refused 2 "The file's name is refused"
+    # What root's standard input would hand tar for "-"; a path that is
+    # not absolute would be read in root's home.
+    local path=$dl/$bad
+    [ "$bad" != relative ] || path=dl/$name
+    run env -i PKEXEC_UID="$user" PATH=/usr/bin:/bin "$lib/qvmaster-root-install" "$path" shipped -sha256 \
+      "$digest" "${path##*/}" <"$dl/$name"
+    refused 2 "The file's path is refused"
   done
   [ ! -e "$BATS_TEST_TMPDIR/rsh-ran" ]
 }
@@ -330,7 +354,7 @@ PY
   done
   kill -KILL "$(cat "$BATS_TEST_TMPDIR/parent")"
   for _ in $(seq 100); do
-    [ ! -e "$record" ] || no_root_copy_left || break
+    [ -e "$record" ] && no_root_copy_left && break
     sleep 0.1
   done
   [ -e "$record" ]
@@ -442,13 +466,16 @@ manager() {
 @test "an .rpm is read by rpm, compared by RPM's order of versions and installed by the system's manager" {
   local case installed_before expected manager_path
   # (the version rpm says is installed, or none; the status; the manager)
-  for case in "- 0 /usr/bin/rpm" "120.0-1 114 -" "120.0.1-1 113 -" "120.0~rc1-1 0 /usr/bin/rpm" "- 0 /usr/bin/dnf"; do
+  # The package is 0:120.0.1-1: an older version of a later release is
+  # older, and an epoch comes first.
+  for case in "- 0 /usr/bin/rpm" "0:120.0.1-1 114 -" "0:120.0.2-1 113 -" "0:120.0.1~rc1-1 0 /usr/bin/rpm" \
+    "0:120.0-5 0 /usr/bin/rpm" "1:100-1 113 -" "- 0 /usr/bin/dnf"; do
     read -r installed_before expected manager_path <<<"$case"
     restore
     rm -f "$record"
     # shellcheck disable=SC2016 # expanded when the fake runs
     fake /usr/bin/rpm 'case $1 in
-  -qp) printf "falkett\t120.0-1\tx86_64\n" ;;
+  -qp) printf "falkett\t0:120.0.1-1\tx86_64\n" ;;
   -q) [ "'"$installed_before"'" != - ] || { echo "package falkett is not installed"; exit 1; }; echo "'"$installed_before"'" ;;
   *) echo "$0 $*" >"'"$record"'" ;;
 esac'
