@@ -94,8 +94,11 @@ int RootBrowser::Install(const std::string& package, const std::string& digest) 
   const std::string path = copy.Dir() + "/" + copyName;
   const PackageFacts facts = PackageFacts::Of(kind, path);
   if (!IsABrowserAskedFor(facts)) {
-    std::fprintf(stderr, "The package is %s %s for %s\n", facts.name.c_str(), facts.version.c_str(),
-                 facts.architecture.c_str());
+    if (facts.name.empty())
+      std::fprintf(stderr, "The file is not %s package\n", deb ? "a Debian" : "an RPM");
+    else
+      std::fprintf(stderr, "The package is %s %s for %s\n", facts.name.c_str(), facts.version.c_str(),
+                   facts.architecture.c_str());
     return RootReport::Refuse(root_program::kOtherPackage);
   }
   const std::string installed = facts.InstalledVersion();

@@ -392,6 +392,16 @@ installed() {
 
 browser() { as_root qvmaster-root-browser "$package" "$digest"; }
 
+# users_file PATH TEXT: a package file of the user's that holds TEXT; its
+# path in package and its digest in digest.
+users_file() {
+  package=$1
+  echo "$2" >"$package"
+  chown "$user" "$package"
+  digest=$(sha256sum <"$package")
+  digest=${digest%% *}
+}
+
 # manager PATH [EXIT]: a fake package manager that records its arguments
 # and the package name in the file it was given, and ends with EXIT.
 manager() {
@@ -427,13 +437,17 @@ manager() {
 
 @test "only a browser the wizard downloads, as it was downloaded, is installed" {
   manager /usr/bin/apt-get
-  local case
+  local case other arch
   for case in "qvdemo-evil amd64" "falkett i386"; do
-    read -r name arch <<<"$case"
-    package "$name" 1.0 "$arch"
+    read -r other arch <<<"$case"
+    package "$other" 1.0 "$arch"
     browser
     refused 119 "qvmaster-root-browser: the package is not the browser asked for"
+    [[ $output == *"The package is $other 1.0 for $arch"* ]]
   done
+  users_file "$dl/falkett.deb" "not a package"
+  browser
+  refused 119 "The file is not a Debian package"
   package falkett 1.0
   printf 'replaced' >>"$package"
   browser
@@ -480,11 +494,7 @@ manager() {
   *) echo "$0 $*" >"'"$record"'" ;;
 esac'
     [ "$manager_path" != /usr/bin/dnf ] || fake /usr/bin/dnf "echo \"\$0 \$*\" >'$record'"
-    package=$dl/falkett.rpm
-    echo "an rpm" >"$package"
-    chown "$user" "$package"
-    digest=$(sha256sum <"$package")
-    digest=${digest%% *}
+    users_file "$dl/falkett.rpm" "an rpm"
     browser
     [ "$status" -eq "$expected" ]
     if [ "$manager_path" = - ]; then
