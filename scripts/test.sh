@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the wizard and its tests, normally and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test once: the tests of the
-# program's own code (label "instrumented") in the sanitizer build, the
-# rest (the packages as users get them, the other Debian releases, the
-# checks of scripts and files, the benchmarks' smoke runs) in the normal
-# build; then each fuzz target of the parsers for a bounded time. Each test
+# program's own code (label "instrumented") and the benchmarks' smoke runs
+# in the sanitizer build, the rest (the packages as users get them, the
+# other Debian releases, the checks of scripts and files) and the smoke runs
+# again in the normal build; then each fuzz target of the parsers for a
+# bounded time. Each test
 # that opens windows has a private Xvfb of its own (tests/harness/launch.sh),
 # never the caller's display, so that several run at once. Arguments go to
 # ctest (for example -L gui to run one layer).
