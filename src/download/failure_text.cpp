@@ -13,8 +13,10 @@ wxString NotHttps(const wxString& url) {
 
 wxString Status(const ResponseHead& head) {
   if (head.RedirectsOffHttps()) return NotHttps(WithHiddenCharactersShown(head.header("Location")));
-  return wxString::Format(_("The server answered with HTTP status %d %s."), head.status,
-                          WithHiddenCharactersShown(head.statusText));
+  // An HTTP/2 status line has no reason phrase.
+  wxString status = wxString::Format("%d", head.status);
+  if (!head.statusText.empty()) status << " " << WithHiddenCharactersShown(head.statusText);
+  return wxString::Format(_("The server answered with HTTP status %s."), status);
 }
 
 wxString Transport(const wxString& error, bool unauthorized, const ResponseHead& head) {

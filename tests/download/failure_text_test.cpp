@@ -49,11 +49,14 @@ struct TransportCase {
   int status;
   wxString location;
   wxString text;
+  wxString statusText = "Status";
 };
 
 const TransportCase kTransports[] = {
     {"TransportsOwnText", "Couldn't connect to server", false, 0, "", "Couldn't connect to server"},
     {"StatusWhereTheTransportSaysNothing", "", false, 404, "", "The server answered with HTTP status 404 Status."},
+    // HTTP/2's status line.
+    {"StatusWithoutAReasonPhrase", "", false, 404, "", "The server answered with HTTP status 404.", ""},
     {"AuthenticationDemanded", "Unauthorized", true, 401, "", "The server answered with HTTP status 401 Status."},
     {"RedirectOffHttps", "Redirect refused", false, 301, "http://d/a",
      "The address http://d/a does not use HTTPS; nothing is sent or fetched over it."},
@@ -66,7 +69,7 @@ TEST_P(TransportTextTest, SaysWhatBrokeTheTransfer) {
   const TransportCase& c = GetParam();
   ResponseHead head;
   head.status = c.status;
-  head.statusText = "Status";
+  head.statusText = c.statusText;
   head.header = [&c](const wxString& name) { return name == "Location" ? c.location : wxString(); };
   EXPECT_EQ(failure_text::Transport(c.error, c.unauthorized, head), c.text);
 }
