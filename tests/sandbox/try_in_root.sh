@@ -13,7 +13,8 @@
 #    terminal; its window is found and pictured from outside the root, then
 #    closed as a window manager closes it.
 # 3. The driver's tools are added with apt, and whole runs of the installed
-#    wizard (tests/e2e/installed_wizard.py, the cases in CASES below) run on
+#    wizard (tests/e2e/installed_wizard.py, the cases of whole_runs.json marked
+#    for the roots) run on
 #    that system, each in a sandbox of its own (run_in_sandbox.sh --root).
 #
 # Records and pictures go to $QV_ARTIFACTS_DIR/root-SUITE, with the time
@@ -27,12 +28,6 @@ project=$(cd "$here/../.." && pwd)
 . "$project/scripts/error_trap.sh"
 # shellcheck source=../../scripts/shell_helpers.sh
 . "$project/scripts/shell_helpers.sh"
-# The cases of the driver that run on each system: a .pkla file (polkit
-# 0.105) cannot refuse one command and allow another, so the refusal is of
-# every command; the redirect to plain HTTP meets each system's libcurl;
-# the dismissed prompts show each system's polkit asking for each of the
-# wizard's own actions with its message.
-CASES=(success refused-all http-redirect dismissed dismissed-browser)
 # What the driver and the sandboxed user's session need in the system,
 # besides the wizard and what it brought (pkexec and polkitd among them).
 TOOLS=(python3 python3-gi python3-dbus python3-pyatspi python3-xlib at-spi2-core dbus xdotool imagemagick curl)
@@ -42,6 +37,17 @@ fail() {
   echo "try_in_root.sh: $*" >&2
   exit 1
 }
+
+# The cases of the driver that run on each system are those of the whole
+# runs' table marked "roots": a .pkla file (polkit 0.105) cannot refuse one
+# command and allow another, so the refusal is of every command; the
+# redirect to plain HTTP meets each system's libcurl; the dismissed prompts
+# show each system's polkit asking for each of the wizard's own actions with
+# its message.
+mapfile -t CASES < <(python3 -c 'import json, sys
+print("\n".join(run["installed"] for run in json.load(open(sys.argv[1]))["runs"] if run.get("roots")))' \
+  "$project/tests/e2e/whole_runs.json")
+[ ${#CASES[@]} -gt 0 ] || fail "no case of tests/e2e/whole_runs.json is marked for the roots"
 
 # running PID: whether PID runs (and is not a zombie waiting for this shell).
 running() {
