@@ -18,9 +18,14 @@ bench_bin=$root/build/normal/bench
 if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   # shellcheck source=../scripts/common.sh
   . "$root/scripts/common.sh"
+  # Every figure is taken on a private Xvfb: the script runs again through
+  # the one way into a test's environment, then goes into the sandbox the
+  # same way.
   qv_build normal >/dev/null
-  trap qv_stop_display EXIT
-  qv_private_display
+  if [ -z "${QV_PRIVATE_DISPLAY:-}" ] || [ "${DISPLAY:-}" != "$QV_PRIVATE_DISPLAY" ]; then
+    exec "$root/tests/harness/launch.sh" "$0" "$@"
+  fi
+  qv_export_test_environment
   # The first GTK program on a display loads the GL drivers to learn its
   # visuals (some 55 MiB) and leaves them on the root window (GDK_VISUALS)
   # for the programs after it. One program first, so that every figure
@@ -29,7 +34,7 @@ if [ "${QV_IN_SANDBOX:-}" != 1 ]; then
   qv_release_packages
   memory=$(QV_ARTIFACTS_DIR=$root/build/normal/bench-demo measure_whole_run_memory)
   status=0
-  QV_WHOLE_RUN_MEMORY=$memory "$root/tests/sandbox/run_in_sandbox.sh" "$0" "$@" || status=$?
+  QV_WHOLE_RUN_MEMORY=$memory "$root/tests/harness/launch.sh" --caller-display --sandbox "$0" "$@" || status=$?
   exit "$status"
 fi
 

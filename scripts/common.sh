@@ -108,36 +108,19 @@ qv_app_package() {
   export QV_PACKAGE
 }
 
-# The installed wizard in the sandboxed user's session, in one of
-# the driver's modes (tests/e2e/installed_wizard.py).
+# qv_installed_wizard [--caller-display] MODE...: the installed wizard in
+# the sandboxed user's session, in one of the driver's modes
+# (tests/e2e/installed_wizard.py), through the one way into a test's
+# environment: on a private Xvfb of its own, whatever the caller's DISPLAY
+# says, since the driver clicks and types; on the caller's display where a
+# person works the wizard.
 qv_installed_wizard() {
-  "$QV_ROOT/tests/harness/launch.sh" --caller-display --sandbox --demo --prepare --session-bus \
-    "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
-}
-
-# Starts a private Xvfb for this script and points DISPLAY at it, whatever
-# the caller's DISPLAY says: the tests and the demo drive windows with
-# synthetic clicks and keys, which on a person's own display would land in
-# whatever window has the focus. qv_stop_display stops it.
-qv_private_display() {
-  qv_export_test_environment
-  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d /tmp/qvruntime.XXXXXX)
-    chmod 700 "$XDG_RUNTIME_DIR"
-    export XDG_RUNTIME_DIR
+  local display=()
+  if [ "$1" = --caller-display ]; then
+    display=(--caller-display)
+    shift
   fi
-  # -noreset: a server that resets when its last client leaves drops the
-  # connections that arrive meanwhile, as a short-lived xdotool's successor.
-  qv_start_xvfb 1600x1200x24 -noreset
-  export DISPLAY=$QV_XVFB_DISPLAY
-  # The tests and the driver run only on the display named here.
-  export QV_PRIVATE_DISPLAY=$DISPLAY
-  # The caller's cookie belongs to the caller's display; the sandbox would
-  # hand it on to its user.
-  unset XAUTHORITY
-}
-
-qv_stop_display() {
-  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
-  return 0
+  qv_export_test_environment
+  "$QV_ROOT/tests/harness/launch.sh" "${display[@]}" --sandbox --demo --prepare --session-bus \
+    "$QV_ROOT/tests/e2e/installed_wizard.py" "$@"
 }

@@ -45,17 +45,15 @@ case $mode in
     qv_app_package
     echo "$QV_HOST_SITE cannot be reached: the wizard's package is installed in a sandbox and runs against the local demo service."
     export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} GSETTINGS_BACKEND=memory
-    qv_installed_wizard interactive
+    qv_installed_wizard --caller-display interactive
     ;;
   demo)
     qv_app_package
-    trap qv_stop_display EXIT
-    qv_private_display
     shots=$build/demo
     rm -rf "$shots"
     mkdir -p "$shots"
-    echo "The wizard's package is installed in a sandbox on a private X display ($DISPLAY, never yours), and one"
-    echo "whole run is driven from outside, as a user would, against the local demo service."
+    echo "The wizard's package is installed in a sandbox on a private X display (never yours), and one whole run"
+    echo "is driven from outside, as a user would, against the local demo service."
     status=0
     QV_ARTIFACTS_DIR=$shots qv_installed_wizard demo 2>"$shots/diagnostics.log" ||
       { status=$?; tail -n 20 "$shots/diagnostics.log" >&2; }

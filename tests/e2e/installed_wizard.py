@@ -97,8 +97,7 @@ def run(args, case, launch, prefix):
     # The driver clicks and types with xdotool, which on a person's own
     # display would reach whatever window has the focus there.
     if not os.environ.get("DISPLAY") or os.environ["DISPLAY"] != os.environ.get("QV_PRIVATE_DISPLAY"):
-        log("the driver runs only on a private display (tests/harness/launch.sh, or scripts/common.sh's "
-            "qv_private_display)")
+        log("the driver runs only on a private display (tests/harness/launch.sh)")
         return 2
     outcome = case.run(case, launch, prefix)
     if args.mode == "demo":

@@ -1,8 +1,10 @@
 #!/usr/bin/env bats
-# The display that the scripts drive the wizard on is a private Xvfb even
-# when the caller's DISPLAY names a live one: the caller's display, standing
-# in for a person's desktop, is neither used nor handed on with its cookie,
-# and stays up when the private one stops. No input: bats private_display_test.bats
+# The display that the scripts and the tests drive the wizard on is a
+# private Xvfb of the one way into a test's environment (launch.sh), even
+# when the caller's DISPLAY names a live one: the caller's display,
+# standing in for a person's desktop, is neither used nor handed on with
+# its cookie, and stays up when the private one stops. No input: bats
+# private_display_test.bats
 
 # shellcheck source=../../scripts/shell_helpers.sh
 . "$BATS_TEST_DIRNAME/../../scripts/shell_helpers.sh"
@@ -14,28 +16,26 @@ setup_file() {
   caller=$QV_XVFB_DISPLAY
   export caller
 
-  # The scripts' own steps, in a shell of their own as a script runs them,
-  # each step run whatever the one before did: the checks judge the lines.
-  (
-    set +eE
-    trap - ERR
-    export DISPLAY=$caller XAUTHORITY=/nonexistent/caller-cookie
-    # shellcheck source=../../scripts/common.sh
-    . "$BATS_TEST_DIRNAME/../../scripts/common.sh"
-    qv_has_display && echo "caller-answers"
-    qv_private_display
+  # What a command started through the launcher finds, then what is left
+  # once it has ended; each step is reported whatever the one before did:
+  # the checks judge the lines.
+  # shellcheck disable=SC2016 # expanded by the launched shell
+  DISPLAY=$caller XAUTHORITY=/nonexistent/caller-cookie "$BATS_TEST_DIRNAME/../harness/launch.sh" bash -c '
+    . "$0"
     echo "display $DISPLAY"
     echo "marked ${QV_PRIVATE_DISPLAY-none}"
     echo "xauthority ${XAUTHORITY-unset}"
-    qv_has_display && echo "private-answers"
-    pid=$QV_XVFB_PID
-    qv_stop_display
-    wait "$pid" 2>/dev/null
-    qv_has_display || echo "private-stopped"
-    DISPLAY=$caller qv_has_display && echo "caller-still-answers"
-  ) >"$BATS_FILE_TMPDIR/report"
+    qv_has_display && echo "private-answers"' "$BATS_TEST_DIRNAME/../../scripts/shell_helpers.sh" \
+    >"$BATS_FILE_TMPDIR/report"
   chosen=$(sed -n 's/^display //p' "$BATS_FILE_TMPDIR/report")
   export chosen
+  # The launcher's Xvfb ends a moment after the command does.
+  # shellcheck disable=SC2317 # called by qv_wait_for
+  no_private_display() { ! DISPLAY=$chosen qv_has_display; }
+  {
+    qv_wait_for 10 "the private display to stop" no_private_display && echo "private-stopped"
+    DISPLAY=$caller qv_has_display && echo "caller-still-answers"
+  } >>"$BATS_FILE_TMPDIR/report"
 }
 
 teardown_file() {
@@ -46,10 +46,6 @@ teardown_file() {
 has() {
   cat "$BATS_FILE_TMPDIR/report"
   grep -qxF "$1" "$BATS_FILE_TMPDIR/report"
-}
-
-@test "the caller's display answers to the probe" {
-  has caller-answers
 }
 
 @test "a display is chosen" {
