@@ -29,7 +29,7 @@ WX_OPTIONS=(
 # libraries, and the demo's private display, sandbox and driver.
 RUN_PACKAGES=(
   build-essential g++ cmake pkg-config dpkg-dev file ccache patch gettext librsvg2-bin
-  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev nettle-dev
+  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core openssl curl util-linux iproute2 procps
   python3 python3-gi python3-xlib python3-dbus python3-pyatspi at-spi2-core dbus-daemon glib-networking
 )
@@ -225,7 +225,7 @@ BUILD_SUITE=bullseye
 TRY_SUITES=(bullseye bookworm trixie)
 BUILD_ROOT_PACKAGES=(
   build-essential cmake pkg-config dpkg-dev file gettext patch rpm librsvg2-bin
-  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev nettle-dev
+  libgtk-3-dev libcurl4-openssl-dev libpng-dev libexpat1-dev zlib1g-dev
 )
 # The glibc symbols that the packages' executable may need are those of the
 # oldest systems it is for; the build root's newer ones are bound to older

@@ -89,7 +89,12 @@ wxString Validator(const BodyHeaders& headers) {
 
 }  // namespace
 
-PartialFile::~PartialFile() { Discard(); }
+PartialFile::PartialFile() : digest_(g_checksum_new(G_CHECKSUM_SHA256)) {}
+
+PartialFile::~PartialFile() {
+  Discard();
+  g_checksum_free(digest_);
+}
 
 bool PartialFile::Create(const wxString& dir) {
   Discard();
@@ -113,17 +118,15 @@ void PartialFile::Close() {
 }
 
 wxString PartialFile::Sha256() const {
-  // Taking the digest resets the context: it is taken from a copy.
-  sha256_ctx copy = digest_;
-  uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&copy, sizeof digest, digest);
-  wxString text;
-  for (const uint8_t byte : digest) text << wxString::Format("%02x", byte);
+  // A digest's text ends its updates: it is read from a copy.
+  GChecksum* copy = g_checksum_copy(digest_);
+  const wxString text = g_checksum_get_string(copy);
+  g_checksum_free(copy);
   return text;
 }
 
 void PartialFile::Forget() {
-  sha256_init(&digest_);
+  g_checksum_reset(digest_);
   stored_ = 0;
   total_ = -1;
   validator_.clear();
@@ -166,7 +169,7 @@ bool PartialFile::Begin(Verdict verdict, const BodyHeaders& headers) {
 }
 
 bool PartialFile::Write(const char* data, size_t size) {
-  sha256_update(&digest_, size, reinterpret_cast<const uint8_t*>(data));
+  g_checksum_update(digest_, reinterpret_cast<const guchar*>(data), static_cast<gssize>(size));
   while (size > 0) {
     const ssize_t written = pwrite(fd_, data, size, stored_);
     if (written < 0 && errno == EINTR) continue;

@@ -1,5 +1,5 @@
 #pragma once
-#include <nettle/sha2.h>
+#include <glib.h>
 
 #include <wx/filefn.h>
 #include <wx/string.h>
@@ -38,7 +38,7 @@ class PartialFile {
     NotTheFile,
   };
 
-  PartialFile() { Forget(); }
+  PartialFile();
   ~PartialFile();
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
@@ -83,5 +83,5 @@ class PartialFile {
   wxFileOffset stored_ = 0;
   wxFileOffset total_ = -1;
   wxString validator_;
-  sha256_ctx digest_;
+  GChecksum* digest_;
 };
