@@ -76,8 +76,6 @@ void MasterModel::OnDownloadSucceeded() {
   const wxString integrityData = downloader_.GetIntegrityData();
   if (controller_->GetCurrentStage() == Stage::CspDownload)
     controller_->SetIntegrityData(path, version, integrityData);
-  else
-    browserSha256_ = downloader_.GetDstSha256();
   controller_->OnDownloadSucceeded();
 }
 

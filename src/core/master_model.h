@@ -58,7 +58,7 @@ class MasterModel {
   // own copy.
   virtual const ArchiveCheck& GetArchiveCheck() const { return archiveCheck_; }
   // The SHA-256 digest of the browser package, taken as it was downloaded.
-  virtual const wxString& GetBrowserSha256() const { return browserSha256_; }
+  virtual const wxString& GetBrowserSha256() const { return downloader_.GetDstSha256(); }
 
   // Addresses of the maker's services, on the build's host settings.
   static wxString GetCspEndpoint();
@@ -90,5 +90,4 @@ class MasterModel {
   FileStamp checkedArchive_;
   // How it was checked, which root repeats on its own copy.
   ArchiveCheck archiveCheck_;
-  wxString browserSha256_;
 };

@@ -5,12 +5,6 @@
 
 inline bool IsHiddenCharacter(wxUniChar c) { return IsHiddenCodePoint(static_cast<gunichar>(c.GetValue())); }
 
-inline bool HasHiddenCharacters(const wxString& text) {
-  for (wxUniChar c : text)
-    if (IsHiddenCharacter(c)) return true;
-  return false;
-}
-
 // The text with each hidden character written as its code ("\x1B",
 // "\u202E", "\U000E0041"), so that the reader sees that it is there.
 inline wxString WithHiddenCharactersShown(const wxString& text) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "build_settings.h"
-#include "core/plain_file_name.h"
 #include "install/package_facts.h"
 #include "install/root_child.h"
 #include "install/root_copy.h"
@@ -78,8 +77,8 @@ int RootBrowser::Run(const std::vector<std::string>& args) const {
 }
 
 int RootBrowser::Install(const std::string& package, const std::string& digest) const {
-  const std::string name = package.substr(package.rfind('/') + 1);
-  if (package.rfind('/', 0) != 0 || !IsPlainFileName(name)) return RootReport::BadPath(package);
+  const std::string name = RootCopy::DownloadName(package);
+  if (name.empty()) return RootReport::BadPath(package);
   // A package named by its address alone ("deb") is the system's kind.
   const bool deb = EndsWith(name, ".deb") || (!EndsWith(name, ".rpm") && Exists("/usr/bin/dpkg"));
   const PackageFacts::Kind kind = deb ? PackageFacts::Kind::Deb : PackageFacts::Kind::Rpm;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/plain_file_name.h"
 #include "install/root_tree.h"
 
 namespace {
@@ -113,6 +114,11 @@ bool HasRoomFor(int dirFd, std::uint64_t size) {
 }
 
 }  // namespace
+
+std::string RootCopy::DownloadName(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return path.rfind('/', 0) == 0 && IsPlainFileName(name) ? name : std::string();
+}
 
 RootCopy::RootCopy() {
   char pattern[] = "/var/tmp/qvmaster-root.XXXXXX";

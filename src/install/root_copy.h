@@ -11,6 +11,10 @@
 // file may change at any moment.
 class RootCopy {
  public:
+  // The file name of `path` when the path is absolute and the name keeps to
+  // the rule for downloads, or empty: only such a file is taken.
+  static std::string DownloadName(const std::string& path);
+
   enum class Outcome {
     Copied,
     // Not a regular file of the user's own that the user may read.

@@ -10,7 +10,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/plain_file_name.h"
 #include "install/root_child.h"
 #include "install/root_copy.h"
 #include "install/root_program.h"
@@ -52,8 +51,6 @@ std::string Tar() {
   return lstat("/usr/bin/tar", &info) == 0 ? "/usr/bin/tar" : "/bin/tar";
 }
 
-std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // The unpacked directory is the archive's name without its last
 // extension, as on the user's side.
 std::string UnpackedName(const std::string& name) {
@@ -85,8 +82,8 @@ int RootInstall::Run(const std::vector<std::string>& args) const {
 }
 
 int RootInstall::Install(const std::string& archive, const std::string& verifier, const Words& words) const {
-  const std::string name = FileName(archive);
-  if (archive.rfind('/', 0) != 0 || !IsPlainFileName(name)) return RootReport::BadPath(archive);
+  const std::string name = RootCopy::DownloadName(archive);
+  if (name.empty()) return RootReport::BadPath(archive);
   const RootCopy copy;
   if (!copy.Made()) return RootReport::NoCopy(RootCopy::Outcome::WriteFailed);
   const RootCopy::Outcome taken = copy.Take(archive, caller_, name);
